@@ -1,0 +1,111 @@
+#include "codepage.h"
+
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <langinfo.h>
+#endif
+
+namespace cr {
+
+CodePage CodePage::SingleByte() { return CodePage(); }
+
+CodePage CodePage::WithLeadBytes(const std::array<bool, 256>& lead) {
+  CodePage page;
+  page.lead_ = lead;
+  for (bool b : lead) page.double_byte_ = page.double_byte_ || b;
+  return page;
+}
+
+std::size_t CodePage::Find(std::string_view text, char ch, std::size_t from) const {
+  if (from >= text.size()) return npos;
+  if (!double_byte_) {
+    // The hot path: the comma search on every line of a large list.
+    const void* hit = std::memchr(text.data() + from, ch, text.size() - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : npos;
+  }
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (lead_[static_cast<unsigned char>(text[i])]) {
+      ++i;  // the trail byte belongs to this character
+      continue;
+    }
+    if (text[i] == ch) return i;
+  }
+  return npos;
+}
+
+std::size_t CodePage::FindLast(std::string_view text, char ch) const {
+  if (!double_byte_) return text.rfind(ch);
+  // Characters can only be told apart walking forwards from the start.
+  std::size_t last = npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (lead_[static_cast<unsigned char>(text[i])]) {
+      ++i;
+      continue;
+    }
+    if (text[i] == ch) last = i;
+  }
+  return last;
+}
+
+std::size_t CodePage::Find(std::string_view text, std::string_view needle, std::size_t from) const {
+  if (from > text.size()) return npos;
+  if (!double_byte_) return text.find(needle, from);
+  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+    if (text.compare(i, needle.size(), needle) == 0) return i;
+    if (lead_[static_cast<unsigned char>(text[i])]) ++i;
+  }
+  return npos;
+}
+
+CodePage CodePageFromEnvironment() {
+#ifdef _WIN32
+  CPINFO info;
+  if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize < 2) return CodePage::SingleByte();
+  std::array<bool, 256> lead{};
+  for (int r = 0; r + 1 < MAX_LEADBYTES && (info.LeadByte[r] || info.LeadByte[r + 1]); r += 2) {
+    for (int b = info.LeadByte[r]; b <= info.LeadByte[r + 1]; ++b) lead[b] = true;
+  }
+  return CodePage::WithLeadBytes(lead);
+#else
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current ? current : "C";
+  CodePage page = CodePage::SingleByte();
+  // setlocale with "" consults LC_ALL, LC_CTYPE and LANG in that order.
+  if (std::setlocale(LC_CTYPE, "") != nullptr && MB_CUR_MAX > 1) {
+    const std::string codeset = nl_langinfo(CODESET);
+    // In UTF-8 no byte of a multibyte character has an ASCII code, so the
+    // plain byte searches are already exact.
+    if (codeset != "UTF-8" && codeset != "utf8") {
+      std::array<bool, 256> lead{};
+      for (int b = 0x80; b <= 0xFF; ++b) {
+        std::mbstate_t state{};
+        const char c = static_cast<char>(b);
+        wchar_t wc;
+        // (size_t)-2: the byte starts a character that needs more bytes.
+        lead[b] = std::mbrtowc(&wc, &c, 1, &state) == static_cast<std::size_t>(-2);
+      }
+      page = CodePage::WithLeadBytes(lead);
+    }
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return page;
+#endif
+}
+
+namespace {
+CodePage& Active() {
+  static CodePage page = CodePage::SingleByte();
+  return page;
+}
+}  // namespace
+
+const CodePage& ActiveCodePage() { return Active(); }
+void SetActiveCodePage(const CodePage& code_page) { Active() = code_page; }
+
+}  // namespace cr

@@ -1,0 +1,164 @@
+#include "inifile.h"
+
+namespace cr {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v'; }
+
+bool IsBlankOrControl(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return IsBlank(c) || u < 0x20 || u == 0x7F;
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view Trim(std::string_view s) {
+  s = TrimLeft(s);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view Unquote(std::string_view raw) {
+  if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front()) {
+    return raw.substr(1, raw.size() - 2);
+  }
+  return raw;
+}
+
+bool HasUtf8Mark(const std::string& bytes) { return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0; }
+
+}  // namespace
+
+// One line of the file: its text is [begin, end), its line end [end, next).
+struct IniFile::Line {
+  std::size_t begin, end, next;
+};
+
+// What Locate() learned about a section and a key.
+struct IniFile::Place {
+  bool section_found = false;
+  std::size_t insert_at = 0;       // where a new key line of the section goes
+  bool insert_after_open = false;  // the line before insert_at has no line end
+  bool key_found = false;
+  std::size_t value_begin = 0, value_end = 0;  // the stored value, trimmed
+};
+
+IniFile::IniFile(std::string bytes) : bytes_(std::move(bytes)) {
+  // Without transcoding, UTF-16 text cannot be matched against our key names;
+  // such a file is left alone rather than spoilt by single-byte lines.
+  if (bytes_.compare(0, 2, "\xFF\xFE") == 0 || bytes_.compare(0, 2, "\xFE\xFF") == 0) understood_ = false;
+}
+
+IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) const {
+  Place place;
+  if (!understood_) return place;
+  const std::string_view all(bytes_);
+  std::size_t pos = HasUtf8Mark(bytes_) ? 3 : 0;
+  bool inside = false;
+  while (pos < all.size()) {
+    Line line{pos, all.find_first_of("\r\n", pos), 0};
+    if (line.end == std::string_view::npos) line.end = all.size();
+    line.next = line.end;
+    if (line.next < all.size()) line.next += (all[line.next] == '\r' && line.next + 1 < all.size() && all[line.next + 1] == '\n') ? 2 : 1;
+    pos = line.next;
+
+    std::string_view text = all.substr(line.begin, line.end - line.begin);
+    std::string_view lead = TrimLeft(text);
+    if (!lead.empty() && lead.front() == '[') {
+      if (inside) break;  // the section has ended
+      std::string_view name = lead.substr(1);
+      name = Trim(name.substr(0, name.find(']')));
+      if (!place.section_found && EqualIgnoringCase(name, section)) {
+        inside = place.section_found = true;
+        place.insert_at = line.next;
+        place.insert_after_open = line.next == line.end;
+      }
+      continue;
+    }
+    if (!inside || lead.empty() || lead.front() == ';') continue;
+    std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos) continue;
+    place.insert_at = line.next;
+    place.insert_after_open = line.next == line.end;
+    if (EqualIgnoringCase(Trim(text.substr(0, eq)), key)) {
+      place.key_found = true;
+      std::size_t b = line.begin + eq + 1, e = line.end;
+      while (b < e && IsBlank(all[b])) ++b;
+      while (e > b && IsBlank(all[e - 1])) --e;
+      place.value_begin = b;
+      place.value_end = e;
+      break;
+    }
+  }
+  return place;
+}
+
+std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
+  Place place = Locate(section, key);
+  if (!place.key_found) return std::nullopt;
+  std::string_view raw(bytes_.data() + place.value_begin, place.value_end - place.value_begin);
+  return std::string(Unquote(raw));
+}
+
+std::string_view IniFile::NewLine() const {
+  std::size_t at = bytes_.find_first_of("\r\n", HasUtf8Mark(bytes_) ? 3 : 0);
+  if (at == std::string::npos) return "\r\n";
+  if (bytes_[at] == '\n') return "\n";
+  return at + 1 < bytes_.size() && bytes_[at + 1] == '\n' ? "\r\n" : "\r";
+}
+
+bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+  if (!understood_ || value.find_first_of("\r\n") != std::string_view::npos) return false;
+  Place place = Locate(section, key);
+  if (place.key_found) {
+    std::string_view raw(bytes_.data() + place.value_begin, place.value_end - place.value_begin);
+    if (Unquote(raw) == value) return true;
+    bytes_.replace(place.value_begin, place.value_end - place.value_begin, EncodeIniValue(value));
+    changed_ = true;
+    return true;
+  }
+  const std::string_view nl = NewLine();
+  std::string entry;
+  entry.append(key).append("=").append(EncodeIniValue(value));
+  if (place.section_found) {
+    if (place.insert_after_open) {
+      bytes_.insert(place.insert_at, std::string(nl) + entry);
+    } else {
+      bytes_.insert(place.insert_at, entry + std::string(nl));
+    }
+  } else {
+    std::size_t body = HasUtf8Mark(bytes_) ? 3 : 0;
+    if (bytes_.size() > body && bytes_.back() != '\n' && bytes_.back() != '\r') bytes_.append(nl);
+    bytes_.append("[").append(section).append("]").append(nl).append(entry).append(nl);
+  }
+  changed_ = true;
+  return true;
+}
+
+std::string EncodeIniValue(std::string_view value) {
+  if (!value.empty() && (IsBlankOrControl(value.front()) || IsBlankOrControl(value.back()) ||
+                         value.front() == '"' || value.front() == '\'')) {
+    std::string quoted;
+    quoted.reserve(value.size() + 2);
+    quoted.append("\"").append(value).append("\"");
+    return quoted;
+  }
+  return std::string(value);
+}
+
+}  // namespace cr

@@ -1,0 +1,37 @@
+#include "localtime.h"
+
+#include <climits>
+#include <ctime>
+
+namespace cr {
+
+std::int64_t CurrentTime() {
+#ifdef _WIN32
+  return static_cast<std::int64_t>(_time64(nullptr));
+#else
+  return static_cast<std::int64_t>(std::time(nullptr));
+#endif
+}
+
+bool ToLocalTime(std::int64_t time, LocalTime& out) {
+  std::tm tm{};
+#ifdef _WIN32
+  __time64_t t = time;
+  if (_localtime64_s(&tm, &t) != 0) return false;
+#else
+  std::time_t t = static_cast<std::time_t>(time);
+  if (static_cast<std::int64_t>(t) != time) return false;
+  tzset();  // localtime_r need not pick up TZ by itself
+  if (localtime_r(&t, &tm) == nullptr) return false;
+#endif
+  if (tm.tm_year > INT_MAX - 1900) return false;
+  out.year = tm.tm_year + 1900;
+  out.month = tm.tm_mon + 1;
+  out.day = tm.tm_mday;
+  out.hour = tm.tm_hour;
+  out.minute = tm.tm_min;
+  out.second = tm.tm_sec;
+  return true;
+}
+
+}  // namespace cr

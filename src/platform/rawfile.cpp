@@ -1,0 +1,195 @@
+#include "rawfile.h"
+
+#include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace cr {
+
+#ifdef _WIN32
+
+RawFile::~RawFile() { Close(); }
+
+bool RawFile::IsOpen() const { return handle_ != nullptr; }
+
+static void* OpenHandle(const std::string& path, DWORD access, DWORD disposition) {
+  HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  return h;
+}
+
+bool RawFile::OpenForReading(const std::string& path) {
+  Close();
+  // CreateFileA refuses a folder unless asked for backup semantics, so a
+  // folder comes back as a failed open.
+  handle_ = OpenHandle(path, GENERIC_READ, OPEN_EXISTING);
+  return handle_ != nullptr;
+}
+
+bool RawFile::OpenForWriting(const std::string& path) {
+  Close();
+  handle_ = OpenHandle(path, GENERIC_WRITE, CREATE_ALWAYS);
+  return handle_ != nullptr;
+}
+
+std::int64_t RawFile::Read(char* data, std::size_t size) {
+  DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+  DWORD got = 0;
+  if (!ReadFile(static_cast<HANDLE>(handle_), data, chunk, &got, nullptr)) {
+    // A pipe whose writer went away is the end of the input, not an error.
+    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  }
+  return got;
+}
+
+bool RawFile::Write(const char* data, std::size_t size) {
+  while (size > 0) {
+    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD put = 0;
+    if (!WriteFile(static_cast<HANDLE>(handle_), data, chunk, &put, nullptr) || put == 0) return false;
+    data += put;
+    size -= put;
+  }
+  return true;
+}
+
+bool RawFile::Close() {
+  if (handle_ == nullptr) return true;
+  bool ok = CloseHandle(static_cast<HANDLE>(handle_)) != 0;
+  handle_ = nullptr;
+  return ok;
+}
+
+namespace {
+bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  // Opening with no access rights still identifies the file, also one that
+  // another process holds open.
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return ok;
+}
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  if (!Identity(a, ia) || !Identity(b, ib)) return false;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents) {
+  contents.clear();
+  RawFile file;
+  if (!file.OpenForReading(path)) {
+    DWORD err = GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ReadWholeResult::Missing : ReadWholeResult::Unreadable;
+  }
+  char block[65536];
+  for (;;) {
+    std::int64_t n = file.Read(block, sizeof block);
+    if (n < 0) return ReadWholeResult::Unreadable;
+    if (n == 0) break;
+    contents.append(block, static_cast<std::size_t>(n));
+  }
+  return ReadWholeResult::Read;
+}
+
+#else  // POSIX
+
+RawFile::~RawFile() { Close(); }
+
+bool RawFile::IsOpen() const { return fd_ >= 0; }
+
+bool RawFile::OpenForReading(const std::string& path) {
+  Close();
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st;
+  // A folder opens for reading here, but it holds no lines.
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool RawFile::OpenForWriting(const std::string& path) {
+  Close();
+  int fd;
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  fd_ = fd;
+  return true;
+}
+
+std::int64_t RawFile::Read(char* data, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd_, data, size);
+    if (n >= 0) return n;
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool RawFile::Write(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd_, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool RawFile::Close() {
+  if (fd_ < 0) return true;
+  // close() may report a deferred write error (NFS, a full quota); it counts.
+  // The descriptor is released whatever it returns, so it is never retried.
+  int rc = ::close(fd_);
+  fd_ = -1;
+  return rc == 0 || errno == EINTR;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents) {
+  contents.clear();
+  RawFile file;
+  if (!file.OpenForReading(path)) {
+    return errno == ENOENT || errno == ENOTDIR ? ReadWholeResult::Missing : ReadWholeResult::Unreadable;
+  }
+  char block[65536];
+  for (;;) {
+    std::int64_t n = file.Read(block, sizeof block);
+    if (n < 0) return ReadWholeResult::Unreadable;
+    if (n == 0) break;
+    contents.append(block, static_cast<std::size_t>(n));
+  }
+  return ReadWholeResult::Read;
+}
+
+#endif
+
+}  // namespace cr

@@ -1,0 +1,51 @@
+// Unbuffered byte access to one file, the same on every system. The text
+// files and the settings file are built on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace cr {
+
+class RawFile {
+ public:
+  RawFile() = default;
+  RawFile(const RawFile&) = delete;
+  RawFile& operator=(const RawFile&) = delete;
+  ~RawFile();
+
+  // Opens an existing file for reading only. False when the path is missing,
+  // names a folder or cannot be opened for any other reason.
+  bool OpenForReading(const std::string& path);
+  // Creates the file, or empties an existing one, for writing only. Both opens
+  // let other processes read and write the file meanwhile.
+  bool OpenForWriting(const std::string& path);
+
+  bool IsOpen() const;
+  // Reads up to `size` bytes: the count read, 0 at the end, -1 on an error.
+  std::int64_t Read(char* data, std::size_t size);
+  // Writes all `size` bytes; false on any error.
+  bool Write(const char* data, std::size_t size);
+  // Releases the file; false when the system reports an error on closing.
+  // Closing a file that is not open does nothing and succeeds.
+  bool Close();
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
+
+// True when both paths exist and name the same file, by whatever spelling or
+// link: the files' identities are compared, not their names.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Reads a whole (small) file. Missing: there is no file at the path.
+// Unreadable: something is there but could not be read (a folder, no permission).
+enum class ReadWholeResult { Read, Missing, Unreadable };
+ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents);
+
+}  // namespace cr

@@ -1,0 +1,124 @@
+#include "textfile.h"
+
+#include <cstring>
+
+namespace cr {
+
+namespace {
+// Large blocks keep the system calls few; a longer line grows the buffer.
+constexpr std::size_t kBlock = 256 * 1024;
+}  // namespace
+
+bool InputFile::Open(const std::string& path) {
+  if (!file_.OpenForReading(path)) return false;
+  buffer_.resize(kBlock);
+  begin_ = scanned_ = end_ = 0;
+  at_end_ = failed_ = false;
+  return true;
+}
+
+bool InputFile::Fill() {
+  if (begin_ > 0) {
+    // Keep the partial line at the front so that a line is always one piece.
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  std::int64_t n = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  if (n < 0) {
+    failed_ = true;
+    return false;
+  }
+  if (n == 0) {
+    at_end_ = true;
+    return false;
+  }
+  end_ += static_cast<std::size_t>(n);
+  return true;
+}
+
+bool InputFile::ReadLine(std::string_view& line) {
+  if (!file_.IsOpen() || failed_) return false;
+  for (;;) {
+    const char* base = buffer_.data();
+    const void* lf = std::memchr(base + begin_ + scanned_, '\n', end_ - begin_ - scanned_);
+    if (lf != nullptr) {
+      std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+      std::size_t next = stop + 1;
+      if (stop > begin_ && base[stop - 1] == '\r') --stop;
+      line = std::string_view(base + begin_, stop - begin_);
+      begin_ = next;
+      scanned_ = 0;
+      return true;
+    }
+    scanned_ = end_ - begin_;
+    if (!at_end_ && Fill()) continue;
+    if (failed_) return false;
+    if (begin_ == end_) return false;
+    // The last line has no line end; a lone CR at its end stays.
+    line = std::string_view(base + begin_, end_ - begin_);
+    begin_ = end_;
+    scanned_ = 0;
+    return true;
+  }
+}
+
+void InputFile::Close() {
+  file_.Close();
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  begin_ = scanned_ = end_ = 0;
+}
+
+bool OutputFile::Open(const std::string& path) {
+  if (!file_.OpenForWriting(path)) return false;
+  buffer_.resize(kBlock);
+  used_ = 0;
+  failed_ = false;
+  return true;
+}
+
+void OutputFile::Flush() {
+  if (used_ > 0 && !failed_ && !file_.Write(buffer_.data(), used_)) failed_ = true;
+  used_ = 0;
+}
+
+void OutputFile::Put(const char* data, std::size_t size) {
+  if (size > buffer_.size() - used_) {
+    Flush();
+    if (size >= buffer_.size()) {
+      if (!failed_ && !file_.Write(data, size)) failed_ = true;
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, data, size);
+  used_ += size;
+}
+
+bool OutputFile::Write(std::string_view text) {
+  if (failed_ || !file_.IsOpen()) return false;
+  while (!text.empty()) {
+    const void* lf = std::memchr(text.data(), '\n', text.size());
+    if (lf == nullptr) {
+      Put(text.data(), text.size());
+      break;
+    }
+    std::size_t run = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
+    Put(text.data(), run);
+    Put("\r\n", 2);
+    text.remove_prefix(run + 1);
+  }
+  return !failed_;
+}
+
+bool OutputFile::Close() {
+  if (!file_.IsOpen()) return !failed_;
+  Flush();
+  if (!file_.Close()) failed_ = true;
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  return !failed_;
+}
+
+}  // namespace cr

@@ -1,0 +1,71 @@
+// Text files with the line-end translation done here, byte-exact on every
+// system: reading takes LF or CR LF as a line end, writing stores every LF as
+// CR LF. Both read and write in large blocks and hold at most one line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rawfile.h"
+
+namespace cr {
+
+class InputFile {
+ public:
+  // Opens an existing file (not a folder) for reading. False on any failure.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return file_.IsOpen(); }
+
+  // Delivers the next line without its line end: LF, or CR LF, ends a line; a
+  // CR not followed by LF stays in the text; a blank line is an empty text; a
+  // last line without a line end counts; a final line end makes no extra
+  // line. Every other byte, NUL and Ctrl-Z included, is ordinary text.
+  // False at the end of the input or on a read error (see Failed()).
+  // `line` stays valid until the next call.
+  bool ReadLine(std::string_view& line);
+
+  // True once a read reported an error other than the end of the input.
+  bool Failed() const { return failed_; }
+  void Close();
+
+ private:
+  bool Fill();
+
+  RawFile file_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;    // start of the unread bytes
+  std::size_t scanned_ = 0;  // bytes from begin_ already known to hold no LF
+  std::size_t end_ = 0;      // end of the bytes read so far
+  bool at_end_ = false;
+  bool failed_ = false;
+};
+
+class OutputFile {
+ public:
+  // Creates the file, or empties an existing one, for writing. False on any failure.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return file_.IsOpen(); }
+
+  // Writes `text`, every LF stored as CR LF and every other byte unchanged.
+  // False once any write has failed; later writes are dropped.
+  bool Write(std::string_view text);
+
+  // True once a write has failed.
+  bool Failed() const { return failed_; }
+  // Writes what is buffered and releases the file. False when this or any
+  // earlier write, or the close itself, failed.
+  bool Close();
+
+ private:
+  void Put(const char* data, std::size_t size);
+  void Flush();
+
+  RawFile file_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace cr
