@@ -1,0 +1,29 @@
+#include "codepage.h"
+#include "settings.h"
+
+namespace cr {
+
+std::string ComposeNoClosureDefault(std::string_view heading) {
+  std::string notice;
+  notice.reserve(heading.size() + builtin::kNoClosureSuffix.size());
+  notice.append(heading).append(builtin::kNoClosureSuffix);
+  return notice;
+}
+
+std::string ExpandLineMarkers(std::string_view text) {
+  static constexpr std::string_view kMarker = "[n]";
+  const CodePage& page = ActiveCodePage();
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t at = page.Find(text, kMarker, from);
+    if (at == CodePage::npos) break;
+    out.append(text, from, at - from).push_back('\n');
+    from = at + kMarker.size();
+  }
+  out.append(text, from, std::string_view::npos);
+  return out;
+}
+
+}  // namespace cr

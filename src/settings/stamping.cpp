@@ -1,0 +1,64 @@
+#include "codepage.h"
+#include "localtime.h"
+#include "settings.h"
+
+namespace cr {
+
+namespace {
+
+// Our own names, so that the page reads the same whatever the system's
+// language or locale settings.
+constexpr std::string_view kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+
+void AppendTwoDigits(std::string& out, int value) {
+  out.push_back(static_cast<char>('0' + (value / 10) % 10));
+  out.push_back(static_cast<char>('0' + value % 10));
+}
+
+}  // namespace
+
+std::string FormatTimeText(std::int64_t time, std::string_view format) {
+  static constexpr std::size_t kMaxText = 127;  // the text had to fit 128 bytes with its terminator
+  LocalTime t;
+  if (!ToLocalTime(time, t)) return std::string();
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%' || i + 1 == format.size()) {
+      out.push_back(format[i]);
+      continue;
+    }
+    const char directive = format[++i];
+    switch (directive) {
+      case 'B': out.append(kMonths[(t.month - 1) % 12]); break;
+      case 'd': AppendTwoDigits(out, t.day); break;
+      case 'Y': out.append(std::to_string(t.year)); break;
+      case 'I': AppendTwoDigits(out, t.hour % 12 == 0 ? 12 : t.hour % 12); break;
+      case 'M': AppendTwoDigits(out, t.minute); break;
+      case 'S': AppendTwoDigits(out, t.second); break;
+      case 'p': out.append(t.hour < 12 ? "AM" : "PM"); break;
+      case '%': out.push_back('%'); break;
+      default:  // not a directive of ours: kept as written
+        out.push_back('%');
+        out.push_back(directive);
+        break;
+    }
+    if (out.size() > kMaxText) return std::string();
+  }
+  if (out.size() > kMaxText) return std::string();
+  return out;
+}
+
+void StampHeader(std::string& heading, std::int64_t start_time) {
+  const CodePage& page = ActiveCodePage();
+  auto stamp = [&](std::string_view placeholder, std::string_view format) {
+    // Only the first occurrence counts, and one at the very start stays.
+    std::size_t at = page.Find(heading, placeholder);
+    if (at == CodePage::npos || at == 0) return;
+    heading.replace(at, placeholder.size(), FormatTimeText(start_time, format));
+  };
+  stamp("*DATE*", "%B %d, %Y");
+  stamp("*TIME*", "%I:%M:%S %p");
+}
+
+}  // namespace cr
