@@ -1,0 +1,51 @@
+// The run: command line, derived paths, the order of the phases, the two data
+// files, console messages and the exit status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cr {
+
+// Exit statuses. There is no 3.
+enum ExitStatus : int {
+  kCompleted = 0,
+  kFrameworkFailed = 1,
+  kWrongArgumentCount = 2,
+  kOutputOpenFailed = 4,
+  kReadOrWriteFailed = 5,  // a read, write or close failed after both files opened
+};
+
+// Path rules of a Windows build: only the backslash separates.
+// ProgramDir: the program path up to and including its last backslash, or empty.
+std::string WindowsProgramDir(std::string_view program_path);
+// The program path less its last three bytes (fewer if shorter), then "ini".
+std::string WindowsSettingsPath(std::string_view program_path);
+// An argument that is empty or holds no colon goes behind `program_dir` with
+// nothing added between them; any other is used unchanged.
+std::string WindowsResolveArgument(std::string_view program_dir, std::string_view argument);
+
+// Path rules of a POSIX build, where a program carries no extension.
+// ProgramDir: the program path up to and including its last '/', or empty.
+std::string PosixProgramDir(std::string_view program_path);
+// The program path followed by ".ini".
+std::string PosixSettingsPath(std::string_view program_path);
+// An argument that is empty or does not begin with '/' goes behind
+// `program_dir` with nothing added between them; any other is used unchanged.
+std::string PosixResolveArgument(std::string_view program_dir, std::string_view argument);
+
+// The rules of this build: the Windows ones on Windows, the POSIX ones elsewhere.
+std::string ProgramDirOf(std::string_view program_path);
+std::string SettingsPathOf(std::string_view program_path);
+std::string ResolveArgument(std::string_view program_dir, std::string_view argument);
+
+// Where the run takes its start time from; tests hand in a fixed one.
+using Clock = std::int64_t (*)();
+
+// The whole run for the argument vector `argv` of `argc` entries (argc may be
+// 0): prints its messages on standard output and returns the exit status.
+// `clock` is read once, as the run's first act.
+int RunClosureReport(int argc, const char* const* argv, Clock clock);
+
+}  // namespace cr
