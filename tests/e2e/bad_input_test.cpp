@@ -1,0 +1,134 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "e2e.h"
+
+namespace crtest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
+  return bytes;
+}
+
+bool IsWholePage(const std::string& page) {
+  return page.rfind("<html>\r\n<body bgcolor=\"#C0C0C0\">\r\n", 0) == 0 && page.size() >= 18 &&
+         page.compare(page.size() - 18, 18, "</body>\r\n</html>\r\n") == 0;
+}
+
+struct BadList {
+  const char* name;
+  std::string bytes;
+};
+void PrintTo(const BadList& c, std::ostream* os) { *os << c.name; }
+
+class BadLists : public EndToEnd, public testing::WithParamInterface<BadList> {};
+
+TEST_P(BadLists, GiveAWholePageAndLeaveTheListAlone) {
+  WriteFile(File("in.csv"), GetParam().bytes);
+  const ProcessResult r = Run({"in.csv", "out.htm"});
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(IsWholePage(ReadFile(File("out.htm"))));
+  EXPECT_EQ(ReadFile(File("in.csv")), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, BadLists,
+    testing::Values(BadList{"random_binary", RandomBytes(1 << 20, 1)},
+                    BadList{"nul_and_ctrl_z", "\"S\0\",\"a\x1A\",\"x\0y\x1Az\"\r\n\x1A\0\r\n"s},
+                    BadList{"one_line_of_several_megabytes", "\"S\",\"O\",\"" + std::string(6 << 20, 's') + "\""},
+                    BadList{"cr_line_ends", "\"S\",\"a\",\"x\"\r\"S\",\"b\",\"y\"\r"},
+                    BadList{"only_commas_and_quotes", std::string(100000, ',') + "\n" + std::string(100000, '"')}),
+    [](const testing::TestParamInfo<BadList>& info) { return std::string(info.param.name); });
+
+TEST_F(EndToEnd, NulAndCtrlZAreOrdinaryBytes) {
+  WriteFile(File("in.csv"), "\"S\0\",\"a\x1A\",\"x\0y\x1Az\"\r\n\"T\",\"after\",\"z\"\r\n"s);
+  Run({"in.csv", "out.htm"});
+  EXPECT_EQ(ReadFile(File("out.htm")),
+            BuiltInPage({Heading(), Category(std::string("S\0", 2)), Org("a\x1A", std::string("x\0y\x1Az", 5)),
+                         Category("T"), Org("after", "z")}));
+}
+
+TEST_F(EndToEnd, AMultiMegabyteLineComesThroughWhole) {
+  const std::string status(6 << 20, 's');
+  WriteFile(File("in.csv"), "\"S\",\"O\",\"" + status + "\"");
+  Run({"in.csv", "out.htm"});
+  EXPECT_EQ(ReadFile(File("out.htm")), BuiltInPage({Heading(), Category("S"), Org("O", status)}));
+}
+
+class BadSettings : public EndToEnd, public testing::WithParamInterface<BadList> {};
+
+TEST_P(BadSettings, StillGiveAPageAndKeepTheOperatorsBytes) {
+  WriteFile(Settings(), GetParam().bytes);
+  WriteFile(File("in.csv"), "\"S\",\"O\",\"C\"\r\n");
+  ProcessResult r = Run({"in.csv", "out.htm"});
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.status, 0);
+  const std::string page = ReadFile(File("out.htm"));
+  const std::string settings = ReadFile(Settings());
+  // Whatever was there stays; at most the missing keys are added.
+  if (GetParam().bytes.find("[HTML]") == std::string::npos) {
+    EXPECT_EQ(settings.substr(0, GetParam().bytes.size()), GetParam().bytes);
+  }
+  // A second run reads what the first one wrote and changes nothing more.
+  r = Run({"in.csv", "again.htm"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(File("again.htm")), page);
+  EXPECT_EQ(ReadFile(Settings()), settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, BadSettings,
+                         testing::Values(BadList{"random_bytes", RandomBytes(4096, 2)},
+                                         BadList{"random_bytes_under_html", "[HTML]\r\n" + RandomBytes(4096, 3)},
+                                         BadList{"utf16_file", std::string("\xFF\xFE[\0H\0]\0", 8)}),
+                         [](const testing::TestParamInfo<BadList>& info) { return std::string(info.param.name); });
+
+TEST_F(EndToEnd, TheListAndTheSettingsAreNeverTheOutput) {
+  const std::string list = "\"S\",\"O\",\"C\"\r\n";
+  WriteFile(File("in.csv"), list);
+  Run({"in.csv", "out.htm"});  // leaves the settings file
+  const std::string settings = ReadFile(Settings());
+  fs::create_hard_link(File("in.csv"), File("hard.csv"));
+  fs::create_symlink(File("in.csv"), File("soft.csv"));
+  for (const std::string& out : {std::string("in.csv"), std::string("hard.csv"), std::string("soft.csv"),
+                                 std::string("./in.csv"), File("in.csv"), Settings()}) {
+    const ProcessResult r = Run({"in.csv", out});
+    const std::string shown = out[0] == '/' ? out : File(out);
+    EXPECT_EQ(r.out, "Can't open output file: " + shown) << out;
+    EXPECT_EQ(r.status, 4) << out;
+    EXPECT_EQ(ReadFile(File("in.csv")), list) << out;
+    EXPECT_EQ(ReadFile(Settings()), settings) << out;
+  }
+}
+
+TEST_F(EndToEnd, AFullDeviceIsAFailedRunNotASuccess) {
+  std::string list;
+  for (int i = 0; i < 20000; ++i) list += "\"Schools\",\"School number " + std::to_string(i) + "\",\"Closed\"\r\n";
+  WriteFile(File("in.csv"), list);
+  for (const std::string& in : {std::string("in.csv"), std::string("missing.csv")}) {
+    const ProcessResult r = Run({in, "/dev/full"});
+    const std::string opened = in == "in.csv" ? "" : "Can't open input file: " + File(in);
+    EXPECT_EQ(r.out, opened + "Can't write output file: /dev/full\n");
+    EXPECT_EQ(r.status, 5);
+  }
+  EXPECT_EQ(ReadFile(File("in.csv")), list);
+}
+
+TEST_F(EndToEnd, AnUnreadableListIsAFailedRunNotASuccess) {
+  // Reading a process's own memory from offset 0 fails with an I/O error.
+  const ProcessResult r = Run({"/proc/self/mem", "out.htm"});
+  EXPECT_EQ(r.out, "Can't read input file: /proc/self/mem\n");
+  EXPECT_EQ(r.status, 5);
+}
+
+}  // namespace
+}  // namespace crtest

@@ -1,0 +1,108 @@
+#include <filesystem>
+
+#include "e2e.h"
+
+namespace crtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kThreeLines =
+    "\"Schools\",\"Oak Hill School\",\"Closed\"\r\n"
+    "\"Schools\",\"Riverside\",\"Two hours late\"\r\n"
+    "\"Churches\",\"Grace Chapel\",\"Cancelled\"\r\n";
+
+TEST_F(EndToEnd, ConvertsTheWorkedList) {
+  WriteFile(File("in.csv"), kThreeLines);
+  const ProcessResult r = Run({"in.csv", "out.htm"});
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(File("out.htm")),
+            BuiltInPage({Heading(), Category("Schools"), Org("Oak Hill School", "Closed"),
+                         Org("Riverside", "Two hours late"), Category("Churches"), Org("Grace Chapel", "Cancelled")}));
+  EXPECT_EQ(ReadFile(File("in.csv")), kThreeLines) << "the list is never touched";
+}
+
+TEST_F(EndToEnd, ConvertsTheShippedExample) {
+  fs::copy_file(EXAMPLES_DIR "/closures.csv", File("closures.csv"));
+  const ProcessResult r = Run({"closures.csv", "closures.html"});
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(File("closures.html")), ReadFile(EXAMPLES_DIR "/closures.expected.html"));
+}
+
+TEST_F(EndToEnd, EmptyAndMissingListsGiveTheNotice) {
+  WriteFile(File("empty.csv"), "");
+  ProcessResult r = Run({"empty.csv", "a.htm"});
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(File("a.htm")), BuiltInPage(NoticeLines()));
+
+  r = Run({"missing.csv", "b.htm"});
+  EXPECT_EQ(r.out, "Can't open input file: " + File("missing.csv") + "Completed successfully.\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(File("b.htm")), BuiltInPage(NoticeLines()));
+  EXPECT_FALSE(FileExists(File("missing.csv")));
+}
+
+TEST_F(EndToEnd, WrongArgumentCountsPrintTheUsageAndTouchNothing) {
+  const std::string usage = "Correct usage is:\n" + program_ + " CSVFilename HTMLFilename\n\nThe ini file named:\n" +
+                            Settings() + "\nwill be used for additional program info.\n";
+  WriteFile(File("in.csv"), kThreeLines);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"in.csv"}, {"in.csv", "out.htm", "extra"}}) {
+    const ProcessResult r = Run(args);
+    EXPECT_EQ(r.out, usage);
+    EXPECT_EQ(r.status, 2);
+  }
+  EXPECT_FALSE(FileExists(Settings()));
+  EXPECT_FALSE(FileExists(File("out.htm")));
+}
+
+TEST_F(EndToEnd, AnEmptyArgumentVectorPrintsTheUsage) {
+  // The kernel may hand the program an empty vector or one empty entry.
+  const ProcessResult r = RunProcess(program_, {}, dir_.path(), Environment(kMarch5, "UTC"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out.rfind("Correct usage is:\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(EndToEnd, RelativeArgumentsResolveAgainstTheProgramsFolder) {
+  TempDir elsewhere;
+  fs::create_directory(File("data"));
+  WriteFile(File("data/in.csv"), kThreeLines);
+  ProcessResult r = Run({"data/in.csv", "out.htm"}, kMarch5, "UTC", elsewhere.path());
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_TRUE(FileExists(File("out.htm")));
+  EXPECT_TRUE(FileExists(Settings()));
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+
+  // An absolute argument is used as it stands.
+  r = Run({File("data/in.csv"), elsewhere / "page.htm"}, kMarch5, "UTC", elsewhere.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(elsewhere / "page.htm"), ReadFile(File("out.htm")));
+}
+
+TEST_F(EndToEnd, AnOutputThatCannotOpenEndsWithStatus4AfterTheSettingsPhase) {
+  WriteFile(File("in.csv"), kThreeLines);
+  ProcessResult r = Run({"in.csv", "no/such/folder/out.htm"});
+  EXPECT_EQ(r.out, "Can't open output file: " + File("no/such/folder/out.htm"));
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(ReadFile(Settings()), FirstRunSettings());
+
+  // Both failing: the two messages on one line, nothing between them.
+  r = Run({"missing.csv", ""});
+  EXPECT_EQ(r.out, "Can't open input file: " + File("missing.csv") + "Can't open output file: " + dir_.path() + "/");
+  EXPECT_EQ(r.status, 4);
+}
+
+TEST_F(EndToEnd, AnEmptyInputArgumentNamesTheProgramsFolder) {
+  const ProcessResult r = Run({"", "out.htm"});
+  EXPECT_EQ(r.out, "Can't open input file: " + dir_.path() + "/Completed successfully.\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(File("out.htm")), BuiltInPage(NoticeLines()));
+}
+
+}  // namespace
+}  // namespace crtest

@@ -1,0 +1,80 @@
+#include "codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace cr {
+namespace {
+
+constexpr std::size_t npos = CodePage::npos;
+
+// Lead bytes 0x81 to 0xFE, as in the common East Asian code pages: the byte
+// after one of them is its trail byte, whatever its code.
+CodePage EastAsian() {
+  std::array<bool, 256> lead{};
+  for (int b = 0x81; b <= 0xFE; ++b) lead[b] = true;
+  return CodePage::WithLeadBytes(lead);
+}
+
+TEST(CodePage, SingleByteSearchesAreByteSearches) {
+  const CodePage page = CodePage::SingleByte();
+  EXPECT_FALSE(page.IsDoubleByte());
+  EXPECT_EQ(page.Find("a,b,c", ','), 1u);
+  EXPECT_EQ(page.Find("a,b,c", ',', 2), 3u);
+  EXPECT_EQ(page.Find("a,b,c", ',', 5), npos);
+  EXPECT_EQ(page.FindLast("D:\\tools\\conv.exe", '\\'), 8u);
+  EXPECT_EQ(page.Find("x*DATE**DATE*", "*DATE*"), 1u);
+  EXPECT_EQ(page.Find("x*DATE**DATE*", "*DATE*", 2), 7u);
+  // A trail byte of a double-byte character is just a byte here.
+  EXPECT_EQ(page.Find("\x81\\", '\\'), 1u);
+}
+
+struct DoubleByteCase {
+  const char* name;
+  std::string text;
+  std::size_t comma, last_backslash, marker;
+};
+void PrintTo(const DoubleByteCase& c, std::ostream* os) { *os << c.name; }
+
+class DoubleByte : public testing::TestWithParam<DoubleByteCase> {};
+
+TEST_P(DoubleByte, TrailBytesNeverMatch) {
+  const CodePage page = EastAsian();
+  const DoubleByteCase& c = GetParam();
+  EXPECT_EQ(page.Find(c.text, ','), c.comma);
+  EXPECT_EQ(page.FindLast(c.text, '\\'), c.last_backslash);
+  EXPECT_EQ(page.Find(c.text, "[n]"), c.marker);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePage, DoubleByte,
+    testing::Values(
+        DoubleByteCase{"plain_ascii", "a\\b,[n]", 3, 1, 4},
+        // 0x95 0x5C is one character whose trail byte has the backslash's code.
+        DoubleByteCase{"trail_backslash", "D:\\\x95\\x", npos, 2, npos},
+        DoubleByteCase{"trail_comma", "\x81,a,b", 3, npos, npos},
+        DoubleByteCase{"trail_bracket", "\x81[n]", npos, npos, npos},
+        DoubleByteCase{"marker_after_two_lead_bytes", "\x81\x81[n]", npos, npos, 2},
+        DoubleByteCase{"lead_byte_at_end", "a,\x81", 1, npos, npos}),
+    [](const testing::TestParamInfo<DoubleByteCase>& info) { return std::string(info.param.name); });
+
+TEST(CodePage, ActivePageIsSingleByteUntilSet) {
+  EXPECT_FALSE(ActiveCodePage().IsDoubleByte());
+  SetActiveCodePage(EastAsian());
+  EXPECT_TRUE(ActiveCodePage().IsLeadByte(0x81));
+  SetActiveCodePage(CodePage::SingleByte());
+  EXPECT_FALSE(ActiveCodePage().IsDoubleByte());
+}
+
+TEST(CodePage, EnvironmentWithUtf8OrCLocaleSearchesBytes) {
+  for (const char* locale : {"C", "C.UTF-8", "POSIX", "no_such_locale"}) {
+    ::setenv("LC_ALL", locale, 1);
+    EXPECT_FALSE(CodePageFromEnvironment().IsDoubleByte()) << locale;
+  }
+  ::unsetenv("LC_ALL");
+}
+
+}  // namespace
+}  // namespace cr

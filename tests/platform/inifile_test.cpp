@@ -1,0 +1,127 @@
+#include "inifile.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace cr {
+namespace {
+
+struct ReadCase {
+  const char* name;
+  std::string file;
+  const char* key;
+  std::optional<std::string> value;
+};
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class IniReading : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniReading, FindsTheValue) {
+  const ReadCase& c = GetParam();
+  EXPECT_EQ(IniFile(c.file).Get("HTML", c.key), c.value);
+}
+
+using O = std::optional<std::string>;
+INSTANTIATE_TEST_SUITE_P(
+    IniFile, IniReading,
+    testing::Values(
+        ReadCase{"plain", "[HTML]\r\nKey=value\r\n", "Key", O("value")},
+        ReadCase{"lf_line_ends", "[HTML]\nKey=value\n", "Key", O("value")},
+        ReadCase{"lone_cr_line_ends", "[HTML]\rKey=value\rOther=x", "Key", O("value")},
+        ReadCase{"no_final_line_end", "[HTML]\nKey=value", "Key", O("value")},
+        ReadCase{"blanks_trimmed", " [ HTML ] \n \tKey \v= \t some value \t\n", "Key", O("some value")},
+        ReadCase{"names_ignore_case", "[html]\nKEY=v\n", "Key", O("v")},
+        ReadCase{"empty_value", "[HTML]\nKey=\n", "Key", O("")},
+        ReadCase{"blank_value", "[HTML]\nKey=   \n", "Key", O("")},
+        ReadCase{"double_quotes_lose_one_pair", "[HTML]\nKey=\" is \"\n", "Key", O(" is ")},
+        ReadCase{"single_quotes_lose_one_pair", "[HTML]\nKey='x'\n", "Key", O("x")},
+        ReadCase{"doubled_quotes_keep_inner_pair", "[HTML]\nKey=\"\"q\"\"\n", "Key", O("\"q\"")},
+        ReadCase{"mismatched_quotes_stay", "[HTML]\nKey=\"x'\n", "Key", O("\"x'")},
+        ReadCase{"one_quote_stays", "[HTML]\nKey=\"\n", "Key", O("\"")},
+        ReadCase{"inner_quotes_stay", "[HTML]\nKey=<b bgcolor=\"#C0C0C0\">\n", "Key",
+                 O("<b bgcolor=\"#C0C0C0\">")},
+        ReadCase{"semicolon_and_hash_inside_value", "[HTML]\nKey=a;b #c\n", "Key", O("a;b #c")},
+        ReadCase{"comment_line_is_no_key", "[HTML]\n;Key=commented\nKey=real\n", "Key", O("real")},
+        ReadCase{"hash_line_is_a_key", "[HTML]\n#Key=x\n", "#Key", O("x")},
+        ReadCase{"value_with_equals", "[HTML]\nKey=a=b\n", "Key", O("a=b")},
+        ReadCase{"first_key_wins", "[HTML]\nKey=first\nKey=second\n", "Key", O("first")},
+        ReadCase{"first_section_wins", "[HTML]\nA=1\n[HTML]\nKey=second\n", "Key", O()},
+        ReadCase{"other_section_ignored", "[Other]\nKey=x\n[HTML]\nA=1\n", "Key", O()},
+        ReadCase{"key_before_any_section", "Key=x\n[HTML]\n", "Key", O()},
+        ReadCase{"header_without_bracket", "[HTML\nKey=v\n", "Key", O("v")},
+        ReadCase{"text_after_header", "[HTML] trailing\nKey=v\n", "Key", O("v")},
+        ReadCase{"line_without_equals_is_no_key", "[HTML]\nKey\n", "Key", O()},
+        ReadCase{"utf8_mark_skipped", "\xEF\xBB\xBF[HTML]\nKey=v\n", "Key", O("v")},
+        ReadCase{"utf16_not_understood", "\xFF\xFE[\0H\0", "Key", O()},
+        ReadCase{"missing_section", "", "Key", O()}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+struct WriteCase {
+  const char* name;
+  std::string before;
+  const char* key;
+  std::string value;
+  std::string after;
+};
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class IniWriting : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniWriting, ChangesOnlyWhatItMust) {
+  const WriteCase& c = GetParam();
+  IniFile ini(c.before);
+  ASSERT_TRUE(ini.Set("HTML", c.key, c.value));
+  EXPECT_EQ(ini.Bytes(), c.after);
+  EXPECT_EQ(ini.Changed(), c.before != c.after);
+  EXPECT_EQ(IniFile(ini.Bytes()).Get("HTML", c.key), c.value) << "reads back as written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IniFile, IniWriting,
+    testing::Values(
+        WriteCase{"new_file", "", "Key", "v", "[HTML]\r\nKey=v\r\n"},
+        WriteCase{"same_value_leaves_file_alone", "[HTML]\nKey = 'v'\n", "Key", "v", "[HTML]\nKey = 'v'\n"},
+        WriteCase{"value_bytes_only", "[HTML]\r\n  kEY = old  \n;c\r\n", "Key", "new",
+                  "[HTML]\r\n  kEY = new  \n;c\r\n"},
+        WriteCase{"empty_stored_value", "[HTML]\nKey=\nB=1\n", "Key", "v", "[HTML]\nKey=v\nB=1\n"},
+        WriteCase{"blanks_quoted", "", "Sep", " is ", "[HTML]\r\nSep=\" is \"\r\n"},
+        WriteCase{"leading_quote_quoted", "", "Q", "\"q\"", "[HTML]\r\nQ=\"\"q\"\"\r\n"},
+        WriteCase{"single_quote_quoted", "", "Q", "'a", "[HTML]\r\nQ=\"'a\"\r\n"},
+        WriteCase{"control_byte_quoted", "", "C", "a\x01", "[HTML]\r\nC=\"a\x01\"\r\n"},
+        WriteCase{"new_key_after_last_key", "[HTML]\nA=1\n\n;note\n[Other]\nX=y\n", "Key", "v",
+                  "[HTML]\nA=1\nKey=v\n\n;note\n[Other]\nX=y\n"},
+        WriteCase{"new_key_after_header", "[HTML]\n;note\n", "Key", "v", "[HTML]\nKey=v\n;note\n"},
+        WriteCase{"new_key_after_unterminated_last_line", "[HTML]\nA=1", "Key", "v", "[HTML]\nA=1\nKey=v"},
+        WriteCase{"new_section_at_end", ";top\r\n[Other]\r\nX=y", "Key", "v",
+                  ";top\r\n[Other]\r\nX=y\r\n[HTML]\r\nKey=v\r\n"},
+        WriteCase{"line_end_of_first_line", "[Other]\n", "Key", "v", "[Other]\n[HTML]\nKey=v\n"},
+        WriteCase{"utf8_mark_kept", "\xEF\xBB\xBF", "Key", "v", "\xEF\xBB\xBF[HTML]\r\nKey=v\r\n"},
+        WriteCase{"writes_go_to_first_section", "[HTML]\nA=1\n[HTML]\nKey=old\n", "Key", "v",
+                  "[HTML]\nA=1\nKey=v\n[HTML]\nKey=old\n"}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+TEST(IniFile, RefusesLineBreaksAndUtf16) {
+  IniFile ini("[HTML]\nKey=v\n");
+  EXPECT_FALSE(ini.Set("HTML", "Key", "a\nb"));
+  EXPECT_FALSE(ini.Set("HTML", "Key", "a\rb"));
+  EXPECT_FALSE(ini.Changed());
+  IniFile wide(std::string("\xFF\xFE[\0H\0", 6));
+  EXPECT_FALSE(wide.Understood());
+  EXPECT_FALSE(wide.Set("HTML", "Key", "v"));
+  EXPECT_EQ(wide.Bytes(), std::string("\xFF\xFE[\0H\0", 6));
+}
+
+TEST(IniFile, EveryValueRoundTrips) {
+  // Values that need quoting, and values that only look as if they might.
+  for (std::string v : {"", " ", " is ", "\"", "\"\"", "'", "a\"", "\"a", "'a'", "\t x", "x\v", "a;b", "[n]", "=",
+                        "\xC3\xA9t\xC3\xA9"}) {
+    IniFile ini;
+    ASSERT_TRUE(ini.Set("HTML", "K", v));
+    EXPECT_EQ(IniFile(ini.Bytes()).Get("HTML", "K"), v) << ini.Bytes();
+  }
+}
+
+}  // namespace
+}  // namespace cr

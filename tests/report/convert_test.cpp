@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "report.h"
+#include "support.h"
+
+namespace cr {
+namespace {
+
+// Short fragments make each page line's origin plain to see.
+ReportFragments Short() {
+  ReportFragments f;
+  f.HtmlOpen = "<html>";
+  f.HtmlClose = "</html>";
+  f.BodyOpen = "<body>";
+  f.BodyClose = "</body>";
+  f.Header = "H";
+  f.NoClosureHeader = "N\n";
+  f.CategoryOpen = "<c>";
+  f.CategoryClose = "</c>";
+  f.OrgStatusOpen = "<o>";
+  f.OrgStatusClose = "</o>";
+  f.OrgStatusSeparator = " is ";
+  return f;
+}
+
+std::string Convert(const std::string* input_bytes, const ReportFragments& f = Short()) {
+  crtest::TempDir dir;
+  InputFile input;
+  if (input_bytes != nullptr) {
+    crtest::WriteFile(dir / "in.csv", *input_bytes);
+    EXPECT_TRUE(input.Open(dir / "in.csv"));
+  }
+  OutputFile output;
+  EXPECT_TRUE(output.Open(dir / "out.htm"));
+  EXPECT_EQ(ConvertClosureList(output, input_bytes ? &input : nullptr, f), ConvertResult::Ok);
+  std::string_view rest;
+  if (input_bytes != nullptr) {
+    EXPECT_FALSE(input.ReadLine(rest)) << "the input is read to its end";
+  }
+  EXPECT_TRUE(output.IsOpen()) << "the output is left open";
+  input.Close();
+  EXPECT_TRUE(output.Close());
+  return crtest::ReadFile(dir / "out.htm");
+}
+
+struct PageCase {
+  const char* name;
+  std::string input;
+  std::vector<std::string> body;  // page lines between the openings and the closings
+};
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
+class Pages : public testing::TestWithParam<PageCase> {};
+
+TEST_P(Pages, GroupRunsOfEqualCategories) {
+  std::vector<std::string> lines{"<html>", "<body>"};
+  for (const std::string& l : GetParam().body) lines.push_back(l);
+  lines.push_back("</body>");
+  lines.push_back("</html>");
+  EXPECT_EQ(Convert(&GetParam().input), crtest::PageOf(lines));
+}
+
+using V = std::vector<std::string>;
+INSTANTIATE_TEST_SUITE_P(
+    Report, Pages,
+    testing::Values(
+        PageCase{"empty_file", "", V{"N"}},
+        PageCase{"three_blank_lines", "\n\n\n", V{"H", "H", "H", "N"}},
+        PageCase{"blank_lines_before_first_heading", "\n\r\n\"S\",\"O\",\"C\"\n\n\"S\",\"P\",\"D\"\n\n",
+                 V{"H", "H", "H", "<c>S</c>", "<o>O is C</o>", "<o>P is D</o>"}},
+        PageCase{"new_category_new_heading",
+                 "\"Schools\",\"Oak Hill School\",\"Closed\"\r\n\"Schools\",\"Riverside\",\"Late\"\r\n"
+                 "\"Churches\",\"Grace Chapel\",\"Cancelled\"\r\n",
+                 V{"H", "<c>Schools</c>", "<o>Oak Hill School is Closed</o>", "<o>Riverside is Late</o>",
+                   "<c>Churches</c>", "<o>Grace Chapel is Cancelled</o>"}},
+        PageCase{"returning_category_gets_a_heading_again", "\"A\",\"1\",\"x\"\n\"B\",\"2\",\"y\"\n\"A\",\"3\",\"z\"",
+                 V{"H", "<c>A</c>", "<o>1 is x</o>", "<c>B</c>", "<o>2 is y</o>", "<c>A</c>", "<o>3 is z</o>"}},
+        PageCase{"categories_compare_by_case", "\"Schools\",\"a\",\"x\"\n\"schools\",\"b\",\"y\"\n",
+                 V{"H", "<c>Schools</c>", "<o>a is x</o>", "<c>schools</c>", "<o>b is y</o>"}},
+        PageCase{"empty_category_first", "\"\",\"a\",\"x\"\n\"S\",\"b\",\"y\"\n\"S\",\"c\",\"z\"\n",
+                 V{"H", "<o>a is x</o>", "H", "<c>S</c>", "<o>b is y</o>", "<o>c is z</o>"}},
+        PageCase{"all_categories_empty", "\"\",\"a\",\"x\"\n\"\",\"b\",\"y\"\n",
+                 V{"H", "<o>a is x</o>", "H", "<o>b is y</o>", "N"}},
+        PageCase{"empty_category_after_named", "\"S\",\"a\",\"x\"\n\"\",\"b\",\"y\"\n",
+                 V{"H", "<c>S</c>", "<o>a is x</o>", "<c></c>", "<o>b is y</o>"}},
+        PageCase{"unusable_lines_skipped", "one comma,\nnone\n\"S\",\"a\",\"x\"\nbad\n\n\"S\",\"b\",\"y\"",
+                 V{"H", "H", "H", "<c>S</c>", "<o>a is x</o>", "<o>b is y</o>"}},
+        PageCase{"lone_cr_file_is_one_line", "\"S\",\"a\",\"x\"\r\"T\",\"b\",\"y\"\r",
+                 V{"H", "<c>S</c>", "<o>a is x\"\r\"T\",\"b\",\"y\"</o>"}},
+        PageCase{"cr_cr_lf_keeps_the_quote", "\"S\",\"a\",\"x\"\r\r\n", V{"H", "<c>S</c>", "<o>a is x\"</o>"}},
+        PageCase{"byte_order_mark_is_part_of_the_first_category",
+                 "\xEF\xBB\xBF\"S\",\"a\",\"x\"\n\"S\",\"b\",\"y\"\n",
+                 V{"H", "<c>\xBB\xBF\"S</c>", "<o>a is x</o>", "<c>S</c>", "<o>b is y</o>"}},
+        PageCase{"markup_and_percent_unchanged", "\"<b>&amp;\",\"%s %d\\n\",\"100%\"\n",
+                 V{"H", "<c><b>&amp;</c>", "<o>%s %d\\n is 100%</o>"}}),
+    [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+TEST(Convert, NoInputGivesTheNoticeAndNoHeading) {
+  EXPECT_EQ(Convert(nullptr), crtest::PageOf({"<html>", "<body>", "N", "</body>", "</html>"}));
+}
+
+TEST(Convert, CrLfAndLfListsGiveTheSamePage) {
+  const std::string lf = "\"S\",\"a\",\"x\"\n\"T\",\"b\",\"y\"\n";
+  const std::string crlf = "\"S\",\"a\",\"x\"\r\n\"T\",\"b\",\"y\"\r\n";
+  EXPECT_EQ(Convert(&lf), Convert(&crlf));
+}
+
+TEST(Convert, NoticeWithoutLineEndRunsIntoBodyClose) {
+  ReportFragments f = Short();
+  f.NoClosureHeader = "none";
+  f.OrgStatusSeparator = "";
+  const std::string empty;
+  EXPECT_EQ(Convert(&empty, f), crtest::PageOf({"<html>", "<body>", "none</body>", "</html>"}));
+  const std::string one = "\"S\",\"Org\",\"Closed\"";
+  EXPECT_EQ(Convert(&one, f), crtest::PageOf({"<html>", "<body>", "H", "<c>S</c>", "<o>OrgClosed</o>", "</body>",
+                                              "</html>"}));
+}
+
+TEST(Convert, LongLinesAndManyLinesConvertWhole) {
+  const std::string status(50000, 's');
+  std::string input = "\"S\",\"a\",\"" + status + "\"\n";
+  for (int i = 0; i < 20000; ++i) input += "\"S\",\"o" + std::to_string(i) + "\",\"x\"\n";
+  const std::string page = Convert(&input);
+  EXPECT_NE(page.find("<o>a is " + status + "</o>\r\n"), std::string::npos);
+  EXPECT_NE(page.find("<o>o19999 is x</o>\r\n</body>\r\n</html>\r\n"), std::string::npos);
+  EXPECT_EQ(page.find("<c>S</c>"), page.rfind("<c>S</c>"));
+}
+
+TEST(Convert, AFailingOutputStopsTheConversion) {
+  crtest::TempDir dir;
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += "\"S\",\"org\",\"closed\"\n";
+  crtest::WriteFile(dir / "in.csv", input);
+  InputFile in;
+  ASSERT_TRUE(in.Open(dir / "in.csv"));
+  OutputFile out;
+  ASSERT_TRUE(out.Open("/dev/full"));
+  EXPECT_EQ(ConvertClosureList(out, &in, Short()), ConvertResult::WriteFailed);
+  EXPECT_FALSE(out.Close());
+}
+
+}  // namespace
+}  // namespace cr

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "codepage.h"
+#include "run.h"
+
+namespace cr {
+namespace {
+
+struct WindowsCase {
+  std::string program, dir, settings, argument, resolved;
+};
+
+TEST(WindowsPaths, FollowTheProgramAsTyped) {
+  for (const WindowsCase& c : {
+           WindowsCase{"D:\\tools\\conv.exe", "D:\\tools\\", "D:\\tools\\conv.ini", "in.csv", "D:\\tools\\in.csv"},
+           WindowsCase{"D:\\tools\\conv.exe", "D:\\tools\\", "D:\\tools\\conv.ini", "E:\\data\\in.csv",
+                       "E:\\data\\in.csv"},
+           WindowsCase{"D:\\tools\\conv.exe", "D:\\tools\\", "D:\\tools\\conv.ini", "sub\\in.csv",
+                       "D:\\tools\\sub\\in.csv"},
+           WindowsCase{"D:\\tools\\conv.exe", "D:\\tools\\", "D:\\tools\\conv.ini", "\\data\\in.csv",
+                       "D:\\tools\\\\data\\in.csv"},
+           WindowsCase{"D:\\tools\\conv.exe", "D:\\tools\\", "D:\\tools\\conv.ini", "\\\\server\\share\\in.csv",
+                       "D:\\tools\\\\\\server\\share\\in.csv"},
+           WindowsCase{"D:\\tools\\conv.exe", "D:\\tools\\", "D:\\tools\\conv.ini", "x:y", "x:y"},
+           WindowsCase{"D:\\tools\\conv.exe", "D:\\tools\\", "D:\\tools\\conv.ini", "", "D:\\tools\\"},
+           WindowsCase{"D:\\My Tools\\conv.exe", "D:\\My Tools\\", "D:\\My Tools\\conv.ini", "a", "D:\\My Tools\\a"},
+           WindowsCase{"conv.exe", "", "conv.ini", "in.csv", "in.csv"},
+           WindowsCase{"conv", "", "cini", "in.csv", "in.csv"},
+           WindowsCase{"cv", "", "ini", "", ""},
+           WindowsCase{"", "", "ini", "in.csv", "in.csv"},
+           WindowsCase{"D:/tools/conv.exe", "", "D:/tools/conv.ini", "in.csv", "in.csv"},
+       }) {
+    EXPECT_EQ(WindowsProgramDir(c.program), c.dir) << c.program;
+    EXPECT_EQ(WindowsSettingsPath(c.program), c.settings) << c.program;
+    EXPECT_EQ(WindowsResolveArgument(c.dir, c.argument), c.resolved) << c.argument;
+  }
+}
+
+TEST(WindowsPaths, ABackslashThatIsATrailByteDoesNotSeparate) {
+  std::array<bool, 256> lead{};
+  for (int b = 0x81; b <= 0xFE; ++b) lead[b] = true;
+  SetActiveCodePage(CodePage::WithLeadBytes(lead));
+  // 0x95 0x5C is one character (its trail byte has the backslash's code).
+  EXPECT_EQ(WindowsProgramDir("D:\\tools\\\x95\\conv.exe"), "D:\\tools\\");
+  EXPECT_EQ(WindowsResolveArgument("", "\x95:"), "\x95:") << "a colon of its own still counts";
+  SetActiveCodePage(CodePage::SingleByte());
+  EXPECT_EQ(WindowsProgramDir("D:\\tools\\\x95\\conv.exe"), "D:\\tools\\\x95\\");
+}
+
+struct PosixCase {
+  std::string program, dir, settings, argument, resolved;
+};
+
+TEST(PosixPaths, FollowTheProgramAsTyped) {
+  for (const PosixCase& c : {
+           PosixCase{"/opt/cr/closure-report", "/opt/cr/", "/opt/cr/closure-report.ini", "in.csv", "/opt/cr/in.csv"},
+           PosixCase{"/opt/cr/closure-report", "/opt/cr/", "/opt/cr/closure-report.ini", "/data/in.csv",
+                     "/data/in.csv"},
+           PosixCase{"/opt/cr/closure-report", "/opt/cr/", "/opt/cr/closure-report.ini", "", "/opt/cr/"},
+           PosixCase{"./closure-report", "./", "./closure-report.ini", "sub/in.csv", "./sub/in.csv"},
+           PosixCase{"closure-report", "", "closure-report.ini", "in.csv", "in.csv"},
+           PosixCase{"bin/closure-report.exe", "bin/", "bin/closure-report.exe.ini", "C:x", "bin/C:x"},
+       }) {
+    EXPECT_EQ(PosixProgramDir(c.program), c.dir) << c.program;
+    EXPECT_EQ(PosixSettingsPath(c.program), c.settings) << c.program;
+    EXPECT_EQ(PosixResolveArgument(c.dir, c.argument), c.resolved) << c.argument;
+  }
+}
+
+}  // namespace
+}  // namespace cr

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "run.h"
+#include "support.h"
+
+namespace cr {
+namespace {
+
+std::int64_t FixedClock() { return 1709629622; }
+
+TEST(Run, AnEmptyArgumentVectorPrintsTheUsageWithTheProgramsOwnName) {
+  char self[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
+  ASSERT_GT(n, 0);
+  const std::string name(self, static_cast<std::size_t>(n));
+  testing::internal::CaptureStdout();
+  const int status = RunClosureReport(0, nullptr, FixedClock);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Correct usage is:\n" + name + " CSVFilename HTMLFilename\n\nThe ini file named:\n" + name +
+                ".ini\nwill be used for additional program info.\n");
+  EXPECT_EQ(status, kWrongArgumentCount);
+  EXPECT_FALSE(crtest::FileExists(name + ".ini"));
+}
+
+TEST(Run, TakesItsStartTimeFromTheGivenClockOnce) {
+  static int reads = 0;
+  crtest::TempDir dir;
+  crtest::WriteFile(dir / "in.csv", "\"S\",\"O\",\"C\"\n");
+  const std::string program = dir / "conv";
+  const char* argv[] = {program.c_str(), "in.csv", "out.htm"};
+  ::setenv("TZ", "UTC", 1);
+  testing::internal::CaptureStdout();
+  const int status = RunClosureReport(3, argv, [] {
+    ++reads;
+    return FixedClock();
+  });
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Completed successfully.\n");
+  EXPECT_EQ(status, kCompleted);
+  EXPECT_EQ(reads, 1);
+  EXPECT_NE(crtest::ReadFile(dir / "out.htm").find("March 05, 2024 at 09:07:02 AM"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cr

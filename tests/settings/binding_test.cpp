@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "settings.h"
+#include "support.h"
+
+namespace cr {
+namespace {
+
+constexpr std::int64_t kFirst = 1709629622;   // 2024-03-05 09:07:02 UTC
+constexpr std::int64_t kSecond = 1732981500;  // 2024-11-30 15:45:00 UTC
+
+const std::string kStampedFirst =
+    "<h2><font color=\"#FF0000\">On-Air report for March 05, 2024 at 09:07:02 AM </font></h2>";
+const std::string kStampedSecond =
+    "<h2><font color=\"#FF0000\">On-Air report for November 30, 2024 at 03:45:00 PM </font></h2>";
+
+std::string FirstRunFile(const std::string& nl) {
+  return "[HTML]" + nl + "HtmlOpen=<html>" + nl + "HtmlClose=</html>" + nl +
+         "BodyOpen=<body bgcolor=\"#C0C0C0\">" + nl + "BodyClose=</body>" + nl +
+         "Header=<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>" + nl +
+         "NoClosureHeader=" + kStampedFirst +
+         "[n]<BR>[n]<BR>[n]There are no closures or delays currently being reported.[n]<BR>[n]<BR>[n]" + nl +
+         "CategoryOpen=<h4><font color=\"#FF0000\"><u>" + nl + "CategoryClose=</u></font></h4>" + nl +
+         "OrgStatusOpen=<p><font color=\"#0000FF\">" + nl + "OrgStatusClose=</font></p>" + nl +
+         "OrgStatusSeparator=\" is \"" + nl;
+}
+
+const std::string kExpandedNoticeSuffix =
+    "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n";
+
+class Binding : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+  }
+  std::string Ini() const { return dir_ / "closure-report.ini"; }
+  crtest::TempDir dir_;
+};
+
+TEST_F(Binding, FirstRunCreatesTheCompleteFile) {
+  const ReportFragments f = LoadReportFragments(Ini(), kFirst);
+  EXPECT_EQ(crtest::ReadFile(Ini()), FirstRunFile("\r\n"));
+  EXPECT_EQ(f.HtmlOpen, "<html>");
+  EXPECT_EQ(f.HtmlClose, "</html>");
+  EXPECT_EQ(f.BodyOpen, "<body bgcolor=\"#C0C0C0\">");
+  EXPECT_EQ(f.BodyClose, "</body>");
+  EXPECT_EQ(f.Header, kStampedFirst);
+  EXPECT_EQ(f.NoClosureHeader, kStampedFirst + kExpandedNoticeSuffix);
+  EXPECT_EQ(f.CategoryOpen, "<h4><font color=\"#FF0000\"><u>");
+  EXPECT_EQ(f.CategoryClose, "</u></font></h4>");
+  EXPECT_EQ(f.OrgStatusOpen, "<p><font color=\"#0000FF\">");
+  EXPECT_EQ(f.OrgStatusClose, "</font></p>");
+  EXPECT_EQ(f.OrgStatusSeparator, " is ");
+}
+
+TEST_F(Binding, LaterRunsKeepTheNoticeOfTheFirstAndLeaveACompleteFileAlone) {
+  LoadReportFragments(Ini(), kFirst);
+  struct stat before;
+  ASSERT_EQ(::stat(Ini().c_str(), &before), 0);
+  for (int run = 0; run < 3; ++run) {
+    const ReportFragments f = LoadReportFragments(Ini(), kSecond);
+    EXPECT_EQ(f.Header, kStampedSecond);
+    EXPECT_EQ(f.NoClosureHeader, kStampedFirst + kExpandedNoticeSuffix);
+    EXPECT_EQ(f.OrgStatusSeparator, " is ") << "blanks survive every run";
+  }
+  struct stat after;
+  ASSERT_EQ(::stat(Ini().c_str(), &after), 0);
+  EXPECT_EQ(crtest::ReadFile(Ini()), FirstRunFile("\r\n"));
+  EXPECT_EQ(before.st_ino, after.st_ino) << "a complete file is not rewritten";
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+}
+
+TEST_F(Binding, OperatorEditsAreTakenAndKeptByteForByte) {
+  const std::string edited =
+      "; closure page settings\n"
+      "[Other]\nHtmlOpen=not ours\n\n"
+      "[html]\n"
+      "  htmlopen = <html lang=\"en\">  \n"
+      "BodyClose=\n"
+      "Header = <h1>*TIME* on *DATE*</h1>\n"
+      "NoClosureHeader=None today.[n]*DATE*[n]\n"
+      "OrgStatusSeparator=': '\n"
+      "Unknown=kept\n"
+      "; end\n";
+  crtest::WriteFile(Ini(), edited);
+  const ReportFragments f = LoadReportFragments(Ini(), kFirst);
+  EXPECT_EQ(f.HtmlOpen, "<html lang=\"en\">");
+  EXPECT_EQ(f.BodyClose, "") << "an empty value is a value";
+  EXPECT_EQ(f.Header, "<h1>09:07:02 AM on March 05, 2024</h1>");
+  EXPECT_EQ(f.NoClosureHeader, "None today.\n*DATE*\n") << "the notice is never stamped";
+  EXPECT_EQ(f.OrgStatusSeparator, ": ");
+  EXPECT_EQ(f.HtmlClose, "</html>");
+  // The missing keys follow the last key of the section, in settling order,
+  // with the file's own line ends; every other byte stays.
+  EXPECT_EQ(crtest::ReadFile(Ini()),
+            "; closure page settings\n"
+            "[Other]\nHtmlOpen=not ours\n\n"
+            "[html]\n"
+            "  htmlopen = <html lang=\"en\">  \n"
+            "BodyClose=\n"
+            "Header = <h1>*TIME* on *DATE*</h1>\n"
+            "NoClosureHeader=None today.[n]*DATE*[n]\n"
+            "OrgStatusSeparator=': '\n"
+            "Unknown=kept\n"
+            "HtmlClose=</html>\n"
+            "BodyOpen=<body bgcolor=\"#C0C0C0\">\n"
+            "CategoryOpen=<h4><font color=\"#FF0000\"><u>\n"
+            "CategoryClose=</u></font></h4>\n"
+            "OrgStatusOpen=<p><font color=\"#0000FF\">\n"
+            "OrgStatusClose=</font></p>\n"
+            "; end\n");
+}
+
+TEST_F(Binding, StoredHeadingComposesTheMissingNoticeAfterTheFirstPass) {
+  crtest::WriteFile(Ini(), "[HTML]\r\nHeader=x*DATE**DATE*\r\n");
+  const ReportFragments f = LoadReportFragments(Ini(), kFirst);
+  EXPECT_EQ(f.Header, "xMarch 05, 2024March 05, 2024");
+  EXPECT_EQ(f.NoClosureHeader, "xMarch 05, 2024*DATE*" + kExpandedNoticeSuffix);
+  EXPECT_NE(crtest::ReadFile(Ini()).find("NoClosureHeader=xMarch 05, 2024*DATE*[n]<BR>"), std::string::npos);
+}
+
+TEST_F(Binding, ReadLimitsCutTheRecordButNeverTheFile) {
+  const std::string long_close(400, 'c'), long_open(3500, 'o'), long_header(2990, 'h');
+  crtest::WriteFile(Ini(), "[HTML]\r\nHtmlClose=" + long_close + "\r\nHtmlOpen=" + long_open + "\r\nHeader=x" +
+                               long_header + "\r\n");
+  const ReportFragments f = LoadReportFragments(Ini(), kFirst);
+  EXPECT_EQ(f.HtmlClose, long_close.substr(0, 299));
+  EXPECT_EQ(f.HtmlOpen, long_open.substr(0, 2999));
+  // The composed notice fallback is cut like a stored value, and stored cut.
+  const std::string composed_cut = ("x" + long_header + std::string(builtin::kNoClosureSuffix)).substr(0, 2999);
+  EXPECT_EQ(f.NoClosureHeader, ExpandLineMarkers(composed_cut));
+  const std::string file = crtest::ReadFile(Ini());
+  EXPECT_NE(file.find("HtmlClose=" + long_close + "\r\n"), std::string::npos);
+  EXPECT_NE(file.find("HtmlOpen=" + long_open + "\r\n"), std::string::npos);
+  EXPECT_NE(file.find("NoClosureHeader=" + composed_cut + "\r\n"), std::string::npos);
+}
+
+TEST_F(Binding, ValuesExactlyAtTheLimitAreWhole) {
+  crtest::WriteFile(Ini(), "[HTML]\nHtmlClose=" + std::string(299, 'c') + "\nHtmlOpen=" + std::string(2999, 'o') + "\n");
+  const ReportFragments f = LoadReportFragments(Ini(), kFirst);
+  EXPECT_EQ(f.HtmlClose.size(), 299u);
+  EXPECT_EQ(f.HtmlOpen.size(), 2999u);
+}
+
+TEST_F(Binding, SettingsThatCannotBeReadOrWrittenGiveTheBuiltInsAndAreLeftAlone) {
+  namespace fs = std::filesystem;
+  fs::create_directory(Ini());  // a folder where the file should be
+  EXPECT_EQ(LoadReportFragments(Ini(), kFirst).Header, kStampedFirst);
+  EXPECT_TRUE(fs::is_directory(Ini()));
+
+  EXPECT_EQ(LoadReportFragments(dir_ / "no/such/folder.ini", kFirst).OrgStatusSeparator, " is ");
+
+  const std::string wide("\xFF\xFE[\0H\0T\0M\0L\0]\0", 14);
+  crtest::WriteFile(dir_ / "wide.ini", wide);
+  EXPECT_EQ(LoadReportFragments(dir_ / "wide.ini", kFirst).HtmlOpen, "<html>");
+  EXPECT_EQ(crtest::ReadFile(dir_ / "wide.ini"), wide);
+}
+
+}  // namespace
+}  // namespace cr

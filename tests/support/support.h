@@ -1,0 +1,43 @@
+// Helpers shared by the tests: temporary folders, whole-file access and
+// starting a program with a given argument vector.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace crtest {
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+// A fresh folder, removed with everything in it at the end of its scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct ProcessResult {
+  int status = -1;   // the exit status, or -1 when the program did not exit normally
+  std::string out;   // everything it printed on standard output
+  std::string err;   // everything it printed on standard error
+};
+
+// Starts `program` with exactly the argument vector `argv` (which may be
+// empty) in folder `cwd`, with `env` as its whole environment, and waits for it.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& argv, const std::string& cwd,
+                         const std::vector<std::string>& env);
+
+// The page lines joined, each ended by CR LF, as the page stores them.
+std::string PageOf(const std::vector<std::string>& lines);
+
+}  // namespace crtest
