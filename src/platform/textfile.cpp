@@ -5,13 +5,13 @@
 namespace cr {
 
 namespace {
-// Large blocks keep the system calls few; a longer line grows the buffer.
-constexpr std::size_t kBlock = 256 * 1024;
+// Large blocks keep the system calls few.
+constexpr std::size_t kWriteBlock = 256 * 1024;
 }  // namespace
 
 bool InputFile::Open(const std::string& path) {
   if (!file_.OpenForReading(path)) return false;
-  buffer_.resize(kBlock);
+  buffer_.resize(block_);
   begin_ = scanned_ = end_ = 0;
   at_end_ = failed_ = false;
   return true;
@@ -24,8 +24,9 @@ bool InputFile::Fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  std::int64_t n = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  // A line longer than the buffer grows it; memory stays at about one line.
+  if (buffer_.size() - end_ < block_) buffer_.resize(end_ + block_);
+  std::int64_t n = file_.Read(buffer_.data() + end_, block_);
   if (n < 0) {
     failed_ = true;
     return false;
@@ -56,8 +57,9 @@ bool InputFile::ReadLine(std::string_view& line) {
     if (!at_end_ && Fill()) continue;
     if (failed_) return false;
     if (begin_ == end_) return false;
-    // The last line has no line end; a lone CR at its end stays.
-    line = std::string_view(base + begin_, end_ - begin_);
+    // The last line has no line end; a lone CR at its end stays. (Fill may
+    // have moved the buffer.)
+    line = std::string_view(buffer_.data() + begin_, end_ - begin_);
     begin_ = end_;
     scanned_ = 0;
     return true;
@@ -73,7 +75,7 @@ void InputFile::Close() {
 
 bool OutputFile::Open(const std::string& path) {
   if (!file_.OpenForWriting(path)) return false;
-  buffer_.resize(kBlock);
+  buffer_.resize(kWriteBlock);
   used_ = 0;
   failed_ = false;
   return true;

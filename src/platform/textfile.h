@@ -14,6 +14,10 @@ namespace cr {
 
 class InputFile {
  public:
+  static constexpr std::size_t kDefaultBlock = 256 * 1024;
+  // `block`: how many bytes one read asks for (at least 1).
+  explicit InputFile(std::size_t block = kDefaultBlock) : block_(block > 0 ? block : 1) {}
+
   // Opens an existing file (not a folder) for reading. False on any failure.
   bool Open(const std::string& path);
   bool IsOpen() const { return file_.IsOpen(); }
@@ -34,6 +38,7 @@ class InputFile {
   bool Fill();
 
   RawFile file_;
+  std::size_t block_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;    // start of the unread bytes
   std::size_t scanned_ = 0;  // bytes from begin_ already known to hold no LF

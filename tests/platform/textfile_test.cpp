@@ -10,10 +10,10 @@
 namespace cr {
 namespace {
 
-std::vector<std::string> ReadAllLines(const std::string& bytes) {
+std::vector<std::string> ReadAllLines(const std::string& bytes, std::size_t block = InputFile::kDefaultBlock) {
   crtest::TempDir dir;
   crtest::WriteFile(dir / "in", bytes);
-  InputFile in;
+  InputFile in(block);
   EXPECT_TRUE(in.Open(dir / "in"));
   std::vector<std::string> lines;
   std::string_view line;
@@ -32,7 +32,12 @@ void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class LineReading : public testing::TestWithParam<LineCase> {};
 
-TEST_P(LineReading, DeliversEachLineWithoutItsLineEnd) { EXPECT_EQ(ReadAllLines(GetParam().bytes), GetParam().lines); }
+TEST_P(LineReading, DeliversEachLineWithoutItsLineEnd) {
+  // Small blocks put every line end, CR LF pairs included, across a block edge.
+  for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, InputFile::kDefaultBlock}) {
+    EXPECT_EQ(ReadAllLines(GetParam().bytes, block), GetParam().lines) << "block " << block;
+  }
+}
 
 using V = std::vector<std::string>;
 INSTANTIATE_TEST_SUITE_P(
