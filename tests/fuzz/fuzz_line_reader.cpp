@@ -1,0 +1,45 @@
+// The line reader over arbitrary bytes and block sizes, checked against a
+// plain splitter written from the line-reading rules.
+#include <string>
+#include <vector>
+
+#include "fuzz_common.h"
+#include "textfile.h"
+
+namespace {
+
+std::vector<std::string> Reference(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;
+  for (char c : bytes) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+      open = false;
+    } else {
+      line.push_back(c);
+      open = true;
+    }
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::size_t block = 1 + data[0] % 64;
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string& path = crfuzz::ScratchPath("reader");
+  crfuzz::WriteScratch(path, data + 1, size - 1);
+  cr::InputFile in(block);
+  if (!in.Open(path)) __builtin_trap();
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (in.ReadLine(line)) lines.emplace_back(line);
+  if (in.Failed() || lines != Reference(bytes)) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,42 @@
+// The settings-file layer over arbitrary files: reading every key, writing
+// each back (or a value derived from the input), and reading again gives the
+// same values; keys of other sections are never disturbed.
+#include <optional>
+#include <string>
+
+#include "inifile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const char* const kKeys[] = {"HtmlOpen", "HtmlClose", "Header", "NoClosureHeader", "OrgStatusSeparator"};
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  // The last 16 bytes, when there are enough, give a value to store.
+  std::string extra;
+  if (bytes.size() > 16) {
+    extra = bytes.substr(bytes.size() - 16);
+    for (char& c : extra) {
+      if (c == '\r' || c == '\n') c = ' ';
+    }
+  }
+  cr::IniFile ini(bytes);
+  const std::optional<std::string> other_before = ini.Get("Other", "Key");
+  std::string values[5];
+  for (int i = 0; i < 5; ++i) {
+    std::optional<std::string> v = ini.Get("HTML", kKeys[i]);
+    values[i] = v ? *v : (i % 2 ? extra : std::string(" is "));
+    if (!ini.Set("HTML", kKeys[i], values[i]) && ini.Understood()) __builtin_trap();
+  }
+  if (!ini.Understood()) {
+    if (ini.Bytes() != bytes) __builtin_trap();
+    return 0;
+  }
+  const cr::IniFile again(ini.Bytes());
+  for (int i = 0; i < 5; ++i) {
+    if (again.Get("HTML", kKeys[i]) != values[i]) __builtin_trap();
+  }
+  if (again.Get("Other", "Key") != other_before) __builtin_trap();
+  // Writing what was read changes nothing more.
+  cr::IniFile third(ini.Bytes());
+  for (int i = 0; i < 5; ++i) third.Set("HTML", kKeys[i], values[i]);
+  if (third.Changed()) __builtin_trap();
+  return 0;
+}
