@@ -1,6 +1,7 @@
 #include "codepage.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -63,6 +64,22 @@ std::size_t CodePage::Find(std::string_view text, std::string_view needle, std::
   return npos;
 }
 
+#ifndef _WIN32
+namespace {
+// True when the locale name's code set (after the '.') is UTF-8, in any of
+// its usual spellings.
+bool NamesUtf8(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
+  std::string codeset;
+  for (const char* p = dot + 1; *p != '\0' && *p != '@'; ++p) {
+    if (*p != '-' && *p != '_') codeset.push_back(static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p));
+  }
+  return codeset == "utf8";
+}
+}  // namespace
+#endif
+
 CodePage CodePageFromEnvironment() {
 #ifdef _WIN32
   CPINFO info;
@@ -73,6 +90,17 @@ CodePage CodePageFromEnvironment() {
   }
   return CodePage::WithLeadBytes(lead);
 #else
+  // Most hosts name a UTF-8 or the C locale; those search bytes directly, and
+  // telling them from the name spares loading the locale at every start.
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') break;
+    name = nullptr;
+  }
+  if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 || NamesUtf8(name)) {
+    return CodePage::SingleByte();
+  }
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current ? current : "C";
   CodePage page = CodePage::SingleByte();

@@ -21,7 +21,8 @@ bool ToLocalTime(std::int64_t time, LocalTime& out) {
 #else
   std::time_t t = static_cast<std::time_t>(time);
   if (static_cast<std::int64_t>(t) != time) return false;
-  tzset();  // localtime_r need not pick up TZ by itself
+  static const bool zone_read = (tzset(), true);  // localtime_r need not read TZ itself
+  (void)zone_read;
   if (localtime_r(&t, &tm) == nullptr) return false;
 #endif
   if (tm.tm_year > INT_MAX - 1900) return false;

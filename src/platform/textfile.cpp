@@ -1,5 +1,6 @@
 #include "textfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace cr {
@@ -11,7 +12,8 @@ constexpr std::size_t kWriteBlock = 256 * 1024;
 
 bool InputFile::Open(const std::string& path) {
   if (!file_.OpenForReading(path)) return false;
-  buffer_.resize(block_);
+  buffer_.reset(new char[block_]);
+  capacity_ = block_;
   begin_ = scanned_ = end_ = 0;
   at_end_ = failed_ = false;
   return true;
@@ -20,13 +22,20 @@ bool InputFile::Open(const std::string& path) {
 bool InputFile::Fill() {
   if (begin_ > 0) {
     // Keep the partial line at the front so that a line is always one piece.
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  // A line longer than the buffer grows it; memory stays at about one line.
-  if (buffer_.size() - end_ < block_) buffer_.resize(end_ + block_);
-  std::int64_t n = file_.Read(buffer_.data() + end_, block_);
+  if (capacity_ - end_ < block_) {
+    // A line longer than the buffer grows it, geometrically; memory stays at
+    // about one line.
+    const std::size_t grown = std::max(capacity_ * 2, end_ + block_);
+    std::unique_ptr<char[]> larger(new char[grown]);
+    std::memcpy(larger.get(), buffer_.get(), end_);
+    buffer_ = std::move(larger);
+    capacity_ = grown;
+  }
+  std::int64_t n = file_.Read(buffer_.get() + end_, block_);
   if (n < 0) {
     failed_ = true;
     return false;
@@ -42,7 +51,7 @@ bool InputFile::Fill() {
 bool InputFile::ReadLine(std::string_view& line) {
   if (!file_.IsOpen() || failed_) return false;
   for (;;) {
-    const char* base = buffer_.data();
+    const char* base = buffer_.get();
     const void* lf = std::memchr(base + begin_ + scanned_, '\n', end_ - begin_ - scanned_);
     if (lf != nullptr) {
       std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
@@ -59,7 +68,7 @@ bool InputFile::ReadLine(std::string_view& line) {
     if (begin_ == end_) return false;
     // The last line has no line end; a lone CR at its end stays. (Fill may
     // have moved the buffer.)
-    line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+    line = std::string_view(buffer_.get() + begin_, end_ - begin_);
     begin_ = end_;
     scanned_ = 0;
     return true;
@@ -68,33 +77,32 @@ bool InputFile::ReadLine(std::string_view& line) {
 
 void InputFile::Close() {
   file_.Close();
-  buffer_.clear();
-  buffer_.shrink_to_fit();
-  begin_ = scanned_ = end_ = 0;
+  buffer_.reset();
+  capacity_ = begin_ = scanned_ = end_ = 0;
 }
 
 bool OutputFile::Open(const std::string& path) {
   if (!file_.OpenForWriting(path)) return false;
-  buffer_.resize(kWriteBlock);
+  buffer_.reset(new char[kWriteBlock]);
   used_ = 0;
   failed_ = false;
   return true;
 }
 
 void OutputFile::Flush() {
-  if (used_ > 0 && !failed_ && !file_.Write(buffer_.data(), used_)) failed_ = true;
+  if (used_ > 0 && !failed_ && !file_.Write(buffer_.get(), used_)) failed_ = true;
   used_ = 0;
 }
 
 void OutputFile::Put(const char* data, std::size_t size) {
-  if (size > buffer_.size() - used_) {
+  if (size > kWriteBlock - used_) {
     Flush();
-    if (size >= buffer_.size()) {
+    if (size >= kWriteBlock) {
       if (!failed_ && !file_.Write(data, size)) failed_ = true;
       return;
     }
   }
-  std::memcpy(buffer_.data() + used_, data, size);
+  std::memcpy(buffer_.get() + used_, data, size);
   used_ += size;
 }
 
@@ -118,8 +126,7 @@ bool OutputFile::Close() {
   if (!file_.IsOpen()) return !failed_;
   Flush();
   if (!file_.Close()) failed_ = true;
-  buffer_.clear();
-  buffer_.shrink_to_fit();
+  buffer_.reset();
   return !failed_;
 }
 

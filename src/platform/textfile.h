@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "rawfile.h"
 
@@ -39,7 +39,10 @@ class InputFile {
 
   RawFile file_;
   std::size_t block_;
-  std::vector<char> buffer_;
+  // Left uninitialised: zeroing a large buffer at every start costs more
+  // than converting a short list.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t begin_ = 0;    // start of the unread bytes
   std::size_t scanned_ = 0;  // bytes from begin_ already known to hold no LF
   std::size_t end_ = 0;      // end of the bytes read so far
@@ -68,7 +71,7 @@ class OutputFile {
   void Flush();
 
   RawFile file_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
 };

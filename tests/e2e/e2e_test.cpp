@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 
 #include "e2e.h"
@@ -102,6 +103,35 @@ TEST_F(EndToEnd, AnEmptyInputArgumentNamesTheProgramsFolder) {
   EXPECT_EQ(r.out, "Can't open input file: " + dir_.path() + "/Completed successfully.\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(ReadFile(File("out.htm")), BuiltInPage(NoticeLines()));
+}
+
+}  // namespace
+}  // namespace crtest
+
+namespace crtest {
+namespace {
+
+TEST_F(EndToEnd, TheLocalesDoubleByteCodePageIsHonoured) {
+  TempDir locales;
+  const std::string gbk = locales / "zh_CN.GBK";
+  if (std::system(("localedef -i zh_CN -f GBK " + gbk + " >/dev/null 2>&1").c_str()) == -1 ||
+      !std::filesystem::exists(gbk + "/LC_CTYPE")) {
+    GTEST_SKIP() << "no GBK locale can be made here";
+  }
+  // 0x81 is a lead byte in GBK: the '[' after it is its trail byte, no marker.
+  WriteFile(Settings(), "[HTML]\r\nNoClosureHeader=A\x81[n]B[n]\r\n");
+  WriteFile(File("empty.csv"), "");
+  std::vector<std::string> env = Environment(kMarch5, "UTC");
+  env.push_back("LOCPATH=" + locales.path());
+  for (std::string& e : env) {
+    if (e.rfind("LC_ALL=", 0) == 0) e = "LC_ALL=zh_CN.GBK";
+  }
+  ProcessResult r = RunProcess(program_, {program_, "empty.csv", "gbk.htm"}, dir_.path(), env);
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(ReadFile(File("gbk.htm")), PageOf({"<html>", "<body bgcolor=\"#C0C0C0\">", "A\x81[n]B", "</body>", "</html>"}));
+
+  r = Run({"empty.csv", "single.htm"});
+  EXPECT_EQ(ReadFile(File("single.htm")), PageOf({"<html>", "<body bgcolor=\"#C0C0C0\">", "A\x81", "B", "</body>", "</html>"}));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(CodePage, ActivePageIsSingleByteUntilSet) {
 }
 
 TEST(CodePage, EnvironmentWithUtf8OrCLocaleSearchesBytes) {
-  for (const char* locale : {"C", "C.UTF-8", "POSIX", "no_such_locale"}) {
+  for (const char* locale : {"C", "C.UTF-8", "en_US.utf8", "POSIX", "no_such_locale"}) {
     ::setenv("LC_ALL", locale, 1);
     EXPECT_FALSE(CodePageFromEnvironment().IsDoubleByte()) << locale;
   }
