@@ -23,13 +23,7 @@ CodePage CodePage::WithLeadBytes(const std::array<bool, 256>& lead) {
   return page;
 }
 
-std::size_t CodePage::Find(std::string_view text, char ch, std::size_t from) const {
-  if (from >= text.size()) return npos;
-  if (!double_byte_) {
-    // The hot path: the comma search on every line of a large list.
-    const void* hit = std::memchr(text.data() + from, ch, text.size() - from);
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : npos;
-  }
+std::size_t CodePage::FindDoubleByte(std::string_view text, char ch, std::size_t from) const {
   for (std::size_t i = from; i < text.size(); ++i) {
     if (lead_[static_cast<unsigned char>(text[i])]) {
       ++i;  // the trail byte belongs to this character
@@ -126,14 +120,10 @@ CodePage CodePageFromEnvironment() {
 #endif
 }
 
-namespace {
-CodePage& Active() {
-  static CodePage page = CodePage::SingleByte();
-  return page;
-}
-}  // namespace
+namespace detail {
+CodePage active_code_page;
+}  // namespace detail
 
-const CodePage& ActiveCodePage() { return Active(); }
-void SetActiveCodePage(const CodePage& code_page) { Active() = code_page; }
+void SetActiveCodePage(const CodePage& code_page) { detail::active_code_page = code_page; }
 
 }  // namespace cr

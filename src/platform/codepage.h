@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace cr {
@@ -27,7 +28,13 @@ class CodePage {
 
   // Position of the first character `ch` at or after `from`, or npos.
   // `from` must stand at a character boundary (0 or just past a found character).
-  std::size_t Find(std::string_view text, char ch, std::size_t from = 0) const;
+  std::size_t Find(std::string_view text, char ch, std::size_t from = 0) const {
+    if (double_byte_) return FindDoubleByte(text, ch, from);
+    // The hot path, the comma search on every line of a list: inline memchr.
+    if (from >= text.size()) return npos;
+    const void* hit = std::memchr(text.data() + from, ch, text.size() - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : npos;
+  }
   // Position of the last character `ch`, or npos.
   std::size_t FindLast(std::string_view text, char ch) const;
   // Position of the first occurrence of `needle` starting at a character
@@ -35,6 +42,8 @@ class CodePage {
   std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0) const;
 
  private:
+  std::size_t FindDoubleByte(std::string_view text, char ch, std::size_t from) const;
+
   bool double_byte_ = false;
   std::array<bool, 256> lead_{};
 };
@@ -45,8 +54,12 @@ class CodePage {
 // The process's own locale is left as it was.
 CodePage CodePageFromEnvironment();
 
+namespace detail {
+extern CodePage active_code_page;
+}  // namespace detail
+
 // The code page every search of the program uses. Single-byte until set.
-const CodePage& ActiveCodePage();
+inline const CodePage& ActiveCodePage() { return detail::active_code_page; }
 // Chosen once at start (and by tests that need a double-byte table).
 void SetActiveCodePage(const CodePage& code_page);
 

@@ -1,14 +1,12 @@
 #include "textfile.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstring>
 
 namespace cr {
-
-namespace {
-// Large blocks keep the system calls few.
-constexpr std::size_t kWriteBlock = 256 * 1024;
-}  // namespace
 
 bool InputFile::Open(const std::string& path) {
   if (!file_.OpenForReading(path)) return false;
@@ -48,11 +46,12 @@ bool InputFile::Fill() {
   return true;
 }
 
-bool InputFile::ReadLine(std::string_view& line) {
+bool InputFile::ReadLineSlow(std::string_view& line) {
   if (!file_.IsOpen() || failed_) return false;
   for (;;) {
     const char* base = buffer_.get();
-    const void* lf = std::memchr(base + begin_ + scanned_, '\n', end_ - begin_ - scanned_);
+    const std::size_t unscanned = end_ - begin_ - scanned_;
+    const void* lf = unscanned > 0 ? std::memchr(base + begin_ + scanned_, '\n', unscanned) : nullptr;
     if (lf != nullptr) {
       std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
       std::size_t next = stop + 1;
@@ -81,16 +80,87 @@ void InputFile::Close() {
   capacity_ = begin_ = scanned_ = end_ = 0;
 }
 
+class OutputFile::Writer {
+ public:
+  Writer(RawFile& file, std::atomic<bool>& failed) : file_(file), failed_(failed), thread_([this] { Run(); }) {}
+
+  ~Writer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  // Hands over a block once the previous one is written; returns at once.
+  void Hand(const char* data, std::size_t size) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return data_ == nullptr; });
+    data_ = data;
+    size_ = size;
+    changed_.notify_all();
+  }
+
+  // Returns once every block handed over is written.
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return data_ == nullptr; });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return data_ != nullptr || stop_; });
+      if (data_ == nullptr) return;
+      const char* data = data_;
+      const std::size_t size = size_;
+      lock.unlock();
+      if (!failed_.load() && !file_.Write(data, size)) failed_.store(true);
+      lock.lock();
+      data_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+
+  RawFile& file_;
+  std::atomic<bool>& failed_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool stop_ = false;
+  std::thread thread_;  // last: it starts running once everything else is set
+};
+
+OutputFile::OutputFile() = default;
+
+OutputFile::~OutputFile() { Close(); }
+
 bool OutputFile::Open(const std::string& path) {
+  Close();
   if (!file_.OpenForWriting(path)) return false;
   buffer_.reset(new char[kWriteBlock]);
   used_ = 0;
-  failed_ = false;
+  failed_.store(false);
   return true;
 }
 
+void OutputFile::WriteNow(const char* data, std::size_t size) {
+  if (writer_) writer_->Wait();  // keep the blocks in order
+  if (!failed_.load() && !file_.Write(data, size)) failed_.store(true);
+}
+
 void OutputFile::Flush() {
-  if (used_ > 0 && !failed_ && !file_.Write(buffer_.get(), used_)) failed_ = true;
+  if (used_ == 0) return;
+  if (!writer_) {
+    spare_.reset(new char[kWriteBlock]);
+    writer_.reset(new Writer(file_, failed_));
+  }
+  writer_->Hand(buffer_.get(), used_);
+  // The spare block is free: Hand returned only after the writer let go of it.
+  std::swap(buffer_, spare_);
   used_ = 0;
 }
 
@@ -98,7 +168,7 @@ void OutputFile::Put(const char* data, std::size_t size) {
   if (size > kWriteBlock - used_) {
     Flush();
     if (size >= kWriteBlock) {
-      if (!failed_ && !file_.Write(data, size)) failed_ = true;
+      WriteNow(data, size);
       return;
     }
   }
@@ -107,7 +177,7 @@ void OutputFile::Put(const char* data, std::size_t size) {
 }
 
 bool OutputFile::Write(std::string_view text) {
-  if (failed_ || !file_.IsOpen()) return false;
+  if (Failed() || !file_.IsOpen()) return false;
   while (!text.empty()) {
     const void* lf = std::memchr(text.data(), '\n', text.size());
     if (lf == nullptr) {
@@ -119,15 +189,18 @@ bool OutputFile::Write(std::string_view text) {
     Put("\r\n", 2);
     text.remove_prefix(run + 1);
   }
-  return !failed_;
+  return !Failed();
 }
 
 bool OutputFile::Close() {
-  if (!file_.IsOpen()) return !failed_;
-  Flush();
-  if (!file_.Close()) failed_ = true;
+  if (!file_.IsOpen()) return !Failed();
+  WriteNow(buffer_.get(), used_);
+  used_ = 0;
+  writer_.reset();
+  if (!file_.Close()) failed_.store(true);
   buffer_.reset();
-  return !failed_;
+  spare_.reset();
+  return !Failed();
 }
 
 }  // namespace cr

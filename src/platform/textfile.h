@@ -3,7 +3,9 @@
 // CR LF. Both read and write in large blocks and hold at most one line.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,13 +30,31 @@ class InputFile {
   // line. Every other byte, NUL and Ctrl-Z included, is ordinary text.
   // False at the end of the input or on a read error (see Failed()).
   // `line` stays valid until the next call.
-  bool ReadLine(std::string_view& line);
+  bool ReadLine(std::string_view& line) {
+    // The common case, a whole line already in the buffer, stays inline.
+    const std::size_t unscanned = end_ - begin_ - scanned_;
+    if (unscanned > 0 && !failed_) {
+      const char* base = buffer_.get();
+      const void* lf = std::memchr(base + begin_ + scanned_, '\n', unscanned);
+      if (lf != nullptr) {
+        std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+        const std::size_t next = stop + 1;
+        if (stop > begin_ && base[stop - 1] == '\r') --stop;
+        line = std::string_view(base + begin_, stop - begin_);
+        begin_ = next;
+        scanned_ = 0;
+        return true;
+      }
+    }
+    return ReadLineSlow(line);
+  }
 
   // True once a read reported an error other than the end of the input.
   bool Failed() const { return failed_; }
   void Close();
 
  private:
+  bool ReadLineSlow(std::string_view& line);
   bool Fill();
 
   RawFile file_;
@@ -52,6 +72,13 @@ class InputFile {
 
 class OutputFile {
  public:
+  static constexpr std::size_t kWriteBlock = 512 * 1024;
+
+  OutputFile();
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
   // Creates the file, or empties an existing one, for writing. False on any failure.
   bool Open(const std::string& path);
   bool IsOpen() const { return file_.IsOpen(); }
@@ -60,20 +87,39 @@ class OutputFile {
   // False once any write has failed; later writes are dropped.
   bool Write(std::string_view text);
 
+  // Writes `text`, which must hold no LF (or be translated already), as it
+  // is, into an open file. The page writer's per-line path.
+  void WriteRaw(std::string_view text) {
+    if (text.size() <= kWriteBlock - used_) {
+      std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      used_ += text.size();
+    } else {
+      Put(text.data(), text.size());
+    }
+  }
+
   // True once a write has failed.
-  bool Failed() const { return failed_; }
+  bool Failed() const { return failed_.load(std::memory_order_relaxed); }
   // Writes what is buffered and releases the file. False when this or any
   // earlier write, or the close itself, failed.
   bool Close();
 
  private:
+  // Writes full blocks to the file on a thread of its own while the next
+  // block fills, so that a large page costs little more than the copy into
+  // the file. Started only once a page outgrows one block.
+  class Writer;
+
   void Put(const char* data, std::size_t size);
   void Flush();
+  void WriteNow(const char* data, std::size_t size);
 
   RawFile file_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // the block being filled
+  std::unique_ptr<char[]> spare_;   // the block the writer may be writing
+  std::unique_ptr<Writer> writer_;
   std::size_t used_ = 0;
-  bool failed_ = false;
+  std::atomic<bool> failed_{false};
 };
 
 }  // namespace cr

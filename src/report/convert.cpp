@@ -6,35 +6,39 @@
 
 namespace cr {
 
+std::optional<ClosureRecord> ParseClosureLine(std::string_view line) {
+  const CodePage& page = ActiveCodePage();
+  const std::size_t length = line.size();
+  const std::size_t c1 = page.Find(line, ',');
+  if (c1 == CodePage::npos || c1 + 1 >= length) return std::nullopt;
+  const std::size_t c2 = page.Find(line, ',', c1 + 1);
+  if (c2 == CodePage::npos) return std::nullopt;
+  // Category from 1 for c1-2 bytes, Org from c1+2 for c2-c1-3, Status from
+  // c2+2 for L-c2-3. Whenever a count is above zero its piece lies inside
+  // the line (c1 < c2 < L), so only the counts need the clamp.
+  const char* at = line.data();
+  return ClosureRecord{c1 > 2 ? std::string_view(at + 1, c1 - 2) : std::string_view(),
+                       c2 - c1 > 3 ? std::string_view(at + c1 + 2, c2 - c1 - 3) : std::string_view(),
+                       length - c2 > 3 ? std::string_view(at + c2 + 2, length - c2 - 3) : std::string_view()};
+}
+
 namespace {
 
-// A piece of `text` by start and count, both clamped to the text: a negative
-// start or count counts as zero, and a piece never runs past the end.
-std::string_view Piece(std::string_view text, std::int64_t start, std::int64_t count) {
-  if (start < 0) start = 0;
-  if (count < 0) count = 0;
-  const auto size = static_cast<std::int64_t>(text.size());
-  if (start >= size) return std::string_view();
-  if (count > size - start) count = size - start;
-  return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
+// `text` as the page stores it: every LF as CR LF.
+std::string Stored(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
 }
 
 }  // namespace
 
-std::optional<ClosureRecord> ParseClosureLine(std::string_view line) {
-  const CodePage& page = ActiveCodePage();
-  const std::size_t c1 = page.Find(line, ',');
-  if (c1 == CodePage::npos || c1 + 1 >= line.size()) return std::nullopt;
-  const std::size_t c2 = page.Find(line, ',', c1 + 1);
-  if (c2 == CodePage::npos) return std::nullopt;
-  const auto p1 = static_cast<std::int64_t>(c1);
-  const auto p2 = static_cast<std::int64_t>(c2);
-  const auto length = static_cast<std::int64_t>(line.size());
-  return ClosureRecord{Piece(line, 1, p1 - 2), Piece(line, p1 + 2, p2 - p1 - 3), Piece(line, p2 + 2, length - p2 - 3)};
-}
-
 ConvertResult ConvertClosureList(OutputFile& output, InputFile* input, const ReportFragments& f) {
-  auto failed = [&]() {
+  auto result = [&]() {
     if (output.Failed()) return ConvertResult::WriteFailed;
     if (input != nullptr && input->Failed()) return ConvertResult::ReadFailed;
     return ConvertResult::Ok;
@@ -45,38 +49,45 @@ ConvertResult ConvertClosureList(OutputFile& output, InputFile* input, const Rep
   output.Write(f.BodyOpen);
   output.Write("\n");
 
-  bool heading_written = false;
-  std::string current_category;  // reused, so the steady state allocates nothing
   if (input == nullptr) {
     output.Write(f.NoClosureHeader);
   } else {
+    // The texts of every line, translated once: a line read holds no LF, so
+    // its fields go to the page as they are.
+    const std::string header = Stored(f.Header + "\n");
+    const std::string category_open = Stored(f.CategoryOpen);
+    const std::string category_close = Stored(f.CategoryClose + "\n");
+    const std::string org_open = Stored(f.OrgStatusOpen);
+    const std::string separator = Stored(f.OrgStatusSeparator);
+    const std::string org_close = Stored(f.OrgStatusClose + "\n");
+
+    bool heading_written = false;
+    std::string current_category;  // reused, so the steady state allocates nothing
     std::string_view line;
     while (input->ReadLine(line)) {
       if (!heading_written) {
         // Every line read before the first category heading brings one
         // heading line, blank and unusable lines too.
-        output.Write(f.Header);
-        output.Write("\n");
+        output.WriteRaw(header);
       }
       if (line.empty()) continue;
       const std::optional<ClosureRecord> record = ParseClosureLine(line);
       if (!record) continue;
       if (record->Category != current_category) {
         current_category.assign(record->Category);
-        output.Write(f.CategoryOpen);
-        output.Write(record->Category);
-        output.Write(f.CategoryClose);
-        output.Write("\n");
+        output.WriteRaw(category_open);
+        output.WriteRaw(record->Category);
+        output.WriteRaw(category_close);
         heading_written = true;
       }
-      output.Write(f.OrgStatusOpen);
-      output.Write(record->Org);
-      output.Write(f.OrgStatusSeparator);
-      output.Write(record->Status);
-      output.Write(f.OrgStatusClose);
-      if (!output.Write("\n")) break;  // a failed write is sticky: no use going on
+      output.WriteRaw(org_open);
+      output.WriteRaw(record->Org);
+      output.WriteRaw(separator);
+      output.WriteRaw(record->Status);
+      output.WriteRaw(org_close);
+      if (output.Failed()) break;  // a failed write is sticky: no use going on
     }
-    if (input->Failed() || output.Failed()) return failed();
+    if (input->Failed() || output.Failed()) return result();
     if (!heading_written) output.Write(f.NoClosureHeader);
   }
 
@@ -84,7 +95,7 @@ ConvertResult ConvertClosureList(OutputFile& output, InputFile* input, const Rep
   output.Write("\n");
   output.Write(f.HtmlClose);
   output.Write("\n");
-  return failed();
+  return result();
 }
 
 }  // namespace cr
