@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <random>
 
@@ -37,8 +35,8 @@ TEST_P(BadLists, GiveAWholePageAndLeaveTheListAlone) {
   EXPECT_EQ(r.out, "Completed successfully.\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(IsWholePage(ReadFile(File("out.htm"))));
-  EXPECT_EQ(ReadFile(File("in.csv")), GetParam().bytes);
+  EXPECT_TRUE(IsWholePage(Output(File("out.htm"))));
+  EXPECT_EQ(Output(File("in.csv")), GetParam().bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EndToEnd, NulAndCtrlZAreOrdinaryBytes) {
   WriteFile(File("in.csv"), "\"S\0\",\"a\x1A\",\"x\0y\x1Az\"\r\n\"T\",\"after\",\"z\"\r\n"s);
   Run({"in.csv", "out.htm"});
-  EXPECT_EQ(ReadFile(File("out.htm")),
+  EXPECT_EQ(Output(File("out.htm")),
             BuiltInPage({Heading(), Category(std::string("S\0", 2)), Org("a\x1A", std::string("x\0y\x1Az", 5)),
                          Category("T"), Org("after", "z")}));
 }
@@ -62,7 +60,7 @@ TEST_F(EndToEnd, AMultiMegabyteLineComesThroughWhole) {
   const std::string status(6 << 20, 's');
   WriteFile(File("in.csv"), "\"S\",\"O\",\"" + status + "\"");
   Run({"in.csv", "out.htm"});
-  EXPECT_EQ(ReadFile(File("out.htm")), BuiltInPage({Heading(), Category("S"), Org("O", status)}));
+  EXPECT_EQ(Output(File("out.htm")), BuiltInPage({Heading(), Category("S"), Org("O", status)}));
 }
 
 class BadSettings : public EndToEnd, public testing::WithParamInterface<BadList> {};
@@ -73,8 +71,8 @@ TEST_P(BadSettings, StillGiveAPageAndKeepTheOperatorsBytes) {
   ProcessResult r = Run({"in.csv", "out.htm"});
   EXPECT_EQ(r.out, "Completed successfully.\n");
   EXPECT_EQ(r.status, 0);
-  const std::string page = ReadFile(File("out.htm"));
-  const std::string settings = ReadFile(Settings());
+  const std::string page = Output(File("out.htm"));
+  const std::string settings = Output(Settings());
   // Whatever was there stays; at most the missing keys are added.
   if (GetParam().bytes.find("[HTML]") == std::string::npos) {
     EXPECT_EQ(settings.substr(0, GetParam().bytes.size()), GetParam().bytes);
@@ -82,8 +80,8 @@ TEST_P(BadSettings, StillGiveAPageAndKeepTheOperatorsBytes) {
   // A second run reads what the first one wrote and changes nothing more.
   r = Run({"in.csv", "again.htm"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadFile(File("again.htm")), page);
-  EXPECT_EQ(ReadFile(Settings()), settings);
+  EXPECT_EQ(Output(File("again.htm")), page);
+  EXPECT_EQ(Output(Settings()), settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInput, BadSettings,
@@ -96,20 +94,27 @@ TEST_F(EndToEnd, TheListAndTheSettingsAreNeverTheOutput) {
   const std::string list = "\"S\",\"O\",\"C\"\r\n";
   WriteFile(File("in.csv"), list);
   Run({"in.csv", "out.htm"});  // leaves the settings file
-  const std::string settings = ReadFile(Settings());
+  const std::string settings = Output(Settings());
   fs::create_hard_link(File("in.csv"), File("hard.csv"));
+  std::vector<std::string> outputs{"in.csv", "hard.csv", "./in.csv", File("in.csv"), Settings()};
+#ifdef _WIN32
+  outputs.push_back("IN.CSV");  // names differ in case only
+#else
   fs::create_symlink(File("in.csv"), File("soft.csv"));
-  for (const std::string& out : {std::string("in.csv"), std::string("hard.csv"), std::string("soft.csv"),
-                                 std::string("./in.csv"), File("in.csv"), Settings()}) {
+  outputs.push_back("soft.csv");
+#endif
+  for (const std::string& out : outputs) {
     const ProcessResult r = Run({"in.csv", out});
-    const std::string shown = out[0] == '/' ? out : File(out);
+    const std::string shown = fs::path(out).is_absolute() ? out : File(out);
     EXPECT_EQ(r.out, "Can't open output file: " + shown) << out;
     EXPECT_EQ(r.status, 4) << out;
-    EXPECT_EQ(ReadFile(File("in.csv")), list) << out;
-    EXPECT_EQ(ReadFile(Settings()), settings) << out;
+    EXPECT_EQ(Output(File("in.csv")), list) << out;
+    EXPECT_EQ(Output(Settings()), settings) << out;
   }
 }
 
+#ifndef _WIN32
+// Linux gives a device that is always full and a file that fails to read.
 TEST_F(EndToEnd, AFullDeviceIsAFailedRunNotASuccess) {
   std::string list;
   for (int i = 0; i < 20000; ++i) list += "\"Schools\",\"School number " + std::to_string(i) + "\",\"Closed\"\r\n";
@@ -120,7 +125,7 @@ TEST_F(EndToEnd, AFullDeviceIsAFailedRunNotASuccess) {
     EXPECT_EQ(r.out, opened + "Can't write output file: /dev/full\n");
     EXPECT_EQ(r.status, 5);
   }
-  EXPECT_EQ(ReadFile(File("in.csv")), list);
+  EXPECT_EQ(Output(File("in.csv")), list);
 }
 
 TEST_F(EndToEnd, AnUnreadableListIsAFailedRunNotASuccess) {
@@ -129,6 +134,7 @@ TEST_F(EndToEnd, AnUnreadableListIsAFailedRunNotASuccess) {
   EXPECT_EQ(r.out, "Can't read input file: /proc/self/mem\n");
   EXPECT_EQ(r.status, 5);
 }
+#endif
 
 }  // namespace
 }  // namespace crtest

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "localtime.h"
+#include "settings.h"
 #include "support.h"
 
 namespace crtest {
@@ -52,33 +54,90 @@ inline std::string FirstRunSettings(const std::string& when = "March 05, 2024 at
          "OrgStatusSeparator=\" is \"" + nl;
 }
 
+#ifdef _WIN32
+inline constexpr const char* kProgramName = "closure-report.exe";
+#else
+inline constexpr const char* kProgramName = "closure-report";
+#endif
+
+// A path of the build machine as this system names it: under Wine the
+// POSIX root is drive Z:.
+inline std::string NativePath(std::string path) {
+#ifdef _WIN32
+  if (!path.empty() && path[0] == '/') {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    path = "Z:" + path;
+  }
+#endif
+  return path;
+}
+
 class EndToEnd : public testing::Test {
  protected:
-  EndToEnd() : program_(dir_ / "closure-report") {
-    std::filesystem::copy_file(CLOSURE_REPORT_EXE, program_);
+  EndToEnd() : program_(dir_ / kProgramName) {
+    std::filesystem::copy_file(NativePath(CLOSURE_REPORT_EXE), program_);
   }
 
-  // The environment of a run: a frozen clock at `at`, time zone `tz`.
+  // The environment of a run: the clock frozen at `at` (where the system
+  // lets a test fix it), time zone `tz`.
   static std::vector<std::string> Environment(std::int64_t at, const std::string& tz) {
+#ifdef _WIN32
+    (void)at;
+    return {"TZ=" + tz};
+#else
     return {"TZ=" + tz, "LD_PRELOAD=" LIBFAKETIME, "FAKETIME_FMT=%s", "FAKETIME=" + std::to_string(at),
             // The sanitizer build must tolerate the preloaded clock library.
             "ASAN_OPTIONS=verify_asan_link_order=0", "LC_ALL=C"};
+#endif
   }
 
   // Runs the program by its full path with `args` after it, from `cwd`
   // (the program's folder unless given).
-  ProcessResult Run(const std::vector<std::string>& args, std::int64_t at = kMarch5, const std::string& tz = "UTC",
-                    const std::string& cwd = "") const {
+  ProcessResult Run(const std::vector<std::string>& args, std::int64_t at = kMarch5, const std::string& tz = "UTC0",
+                    const std::string& cwd = "") {
     std::vector<std::string> argv{program_};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(program_, argv, cwd.empty() ? dir_.path() : cwd, Environment(at, tz));
+    const std::int64_t from = cr::CurrentTime();
+    ProcessResult result = RunProcess(program_, argv, cwd.empty() ? dir_.path() : cwd, Environment(at, tz));
+    runs_.push_back(RunClock{from, cr::CurrentTime(), at, tz});
+    return result;
   }
 
-  std::string Settings() const { return program_ + ".ini"; }
+  // A file the runs wrote. Where the clock could not be fixed for the
+  // program, the date and time of each run's real instant are read as the
+  // instant the test asked for, so that every page compares byte for byte.
+  std::string Output(const std::string& path) const {
+    std::string text = ReadFile(path);
+#ifdef _WIN32
+    for (const RunClock& run : runs_) {
+      SetTimeZone(run.tz);
+      for (const char* format : {"%B %d, %Y", "%I:%M:%S %p"}) {
+        const std::string wanted = cr::FormatTimeText(run.at, format);
+        for (std::int64_t t = run.from; t <= run.to; ++t) {
+          const std::string real = cr::FormatTimeText(t, format);
+          for (std::size_t at = text.find(real); !real.empty() && at != std::string::npos;
+               at = text.find(real, at + wanted.size())) {
+            text.replace(at, real.size(), wanted);
+          }
+        }
+      }
+    }
+#endif
+    return text;
+  }
+
+  std::string Settings() const { return File("closure-report.ini"); }
   std::string File(const std::string& name) const { return dir_ / name; }
 
   TempDir dir_;
   std::string program_;
+
+ private:
+  struct RunClock {
+    std::int64_t from, to, at;
+    std::string tz;
+  };
+  std::vector<RunClock> runs_;
 };
 
 }  // namespace crtest

@@ -19,18 +19,18 @@ TEST_F(EndToEnd, ConvertsTheWorkedList) {
   EXPECT_EQ(r.out, "Completed successfully.\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadFile(File("out.htm")),
+  EXPECT_EQ(Output(File("out.htm")),
             BuiltInPage({Heading(), Category("Schools"), Org("Oak Hill School", "Closed"),
                          Org("Riverside", "Two hours late"), Category("Churches"), Org("Grace Chapel", "Cancelled")}));
-  EXPECT_EQ(ReadFile(File("in.csv")), kThreeLines) << "the list is never touched";
+  EXPECT_EQ(Output(File("in.csv")), kThreeLines) << "the list is never touched";
 }
 
 TEST_F(EndToEnd, ConvertsTheShippedExample) {
-  fs::copy_file(EXAMPLES_DIR "/closures.csv", File("closures.csv"));
+  fs::copy_file(NativePath(EXAMPLES_DIR "/closures.csv"), File("closures.csv"));
   const ProcessResult r = Run({"closures.csv", "closures.html"});
   EXPECT_EQ(r.out, "Completed successfully.\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadFile(File("closures.html")), ReadFile(EXAMPLES_DIR "/closures.expected.html"));
+  EXPECT_EQ(Output(File("closures.html")), ReadFile(NativePath(EXAMPLES_DIR "/closures.expected.html")));
 }
 
 TEST_F(EndToEnd, EmptyAndMissingListsGiveTheNotice) {
@@ -38,12 +38,12 @@ TEST_F(EndToEnd, EmptyAndMissingListsGiveTheNotice) {
   ProcessResult r = Run({"empty.csv", "a.htm"});
   EXPECT_EQ(r.out, "Completed successfully.\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadFile(File("a.htm")), BuiltInPage(NoticeLines()));
+  EXPECT_EQ(Output(File("a.htm")), BuiltInPage(NoticeLines()));
 
   r = Run({"missing.csv", "b.htm"});
   EXPECT_EQ(r.out, "Can't open input file: " + File("missing.csv") + "Completed successfully.\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadFile(File("b.htm")), BuiltInPage(NoticeLines()));
+  EXPECT_EQ(Output(File("b.htm")), BuiltInPage(NoticeLines()));
   EXPECT_FALSE(FileExists(File("missing.csv")));
 }
 
@@ -63,7 +63,7 @@ TEST_F(EndToEnd, WrongArgumentCountsPrintTheUsageAndTouchNothing) {
 
 TEST_F(EndToEnd, AnEmptyArgumentVectorPrintsTheUsage) {
   // The kernel may hand the program an empty vector or one empty entry.
-  const ProcessResult r = RunProcess(program_, {}, dir_.path(), Environment(kMarch5, "UTC"));
+  const ProcessResult r = RunProcess(program_, {}, dir_.path(), Environment(kMarch5, "UTC0"));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out.rfind("Correct usage is:\n", 0), 0u) << r.out;
   EXPECT_EQ(r.err, "");
@@ -73,16 +73,16 @@ TEST_F(EndToEnd, RelativeArgumentsResolveAgainstTheProgramsFolder) {
   TempDir elsewhere;
   fs::create_directory(File("data"));
   WriteFile(File("data/in.csv"), kThreeLines);
-  ProcessResult r = Run({"data/in.csv", "out.htm"}, kMarch5, "UTC", elsewhere.path());
+  ProcessResult r = Run({"data/in.csv", "out.htm"}, kMarch5, "UTC0", elsewhere.path());
   EXPECT_EQ(r.out, "Completed successfully.\n");
   EXPECT_TRUE(FileExists(File("out.htm")));
   EXPECT_TRUE(FileExists(Settings()));
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 
   // An absolute argument is used as it stands.
-  r = Run({File("data/in.csv"), elsewhere / "page.htm"}, kMarch5, "UTC", elsewhere.path());
+  r = Run({File("data/in.csv"), elsewhere / "page.htm"}, kMarch5, "UTC0", elsewhere.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadFile(elsewhere / "page.htm"), ReadFile(File("out.htm")));
+  EXPECT_EQ(Output(elsewhere / "page.htm"), Output(File("out.htm")));
 }
 
 TEST_F(EndToEnd, AnOutputThatCannotOpenEndsWithStatus4AfterTheSettingsPhase) {
@@ -90,19 +90,19 @@ TEST_F(EndToEnd, AnOutputThatCannotOpenEndsWithStatus4AfterTheSettingsPhase) {
   ProcessResult r = Run({"in.csv", "no/such/folder/out.htm"});
   EXPECT_EQ(r.out, "Can't open output file: " + File("no/such/folder/out.htm"));
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(ReadFile(Settings()), FirstRunSettings());
+  EXPECT_EQ(Output(Settings()), FirstRunSettings());
 
   // Both failing: the two messages on one line, nothing between them.
   r = Run({"missing.csv", ""});
-  EXPECT_EQ(r.out, "Can't open input file: " + File("missing.csv") + "Can't open output file: " + dir_.path() + "/");
+  EXPECT_EQ(r.out, "Can't open input file: " + File("missing.csv") + "Can't open output file: " + File(""));
   EXPECT_EQ(r.status, 4);
 }
 
 TEST_F(EndToEnd, AnEmptyInputArgumentNamesTheProgramsFolder) {
   const ProcessResult r = Run({"", "out.htm"});
-  EXPECT_EQ(r.out, "Can't open input file: " + dir_.path() + "/Completed successfully.\n");
+  EXPECT_EQ(r.out, "Can't open input file: " + File("") + "Completed successfully.\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadFile(File("out.htm")), BuiltInPage(NoticeLines()));
+  EXPECT_EQ(Output(File("out.htm")), BuiltInPage(NoticeLines()));
 }
 
 }  // namespace
@@ -111,6 +111,8 @@ TEST_F(EndToEnd, AnEmptyInputArgumentNamesTheProgramsFolder) {
 namespace crtest {
 namespace {
 
+#ifndef _WIN32
+// On POSIX the code page follows the locale of the environment.
 TEST_F(EndToEnd, TheLocalesDoubleByteCodePageIsHonoured) {
   TempDir locales;
   const std::string gbk = locales / "zh_CN.GBK";
@@ -121,18 +123,20 @@ TEST_F(EndToEnd, TheLocalesDoubleByteCodePageIsHonoured) {
   // 0x81 is a lead byte in GBK: the '[' after it is its trail byte, no marker.
   WriteFile(Settings(), "[HTML]\r\nNoClosureHeader=A\x81[n]B[n]\r\n");
   WriteFile(File("empty.csv"), "");
-  std::vector<std::string> env = Environment(kMarch5, "UTC");
+  std::vector<std::string> env = Environment(kMarch5, "UTC0");
   env.push_back("LOCPATH=" + locales.path());
   for (std::string& e : env) {
     if (e.rfind("LC_ALL=", 0) == 0) e = "LC_ALL=zh_CN.GBK";
   }
   ProcessResult r = RunProcess(program_, {program_, "empty.csv", "gbk.htm"}, dir_.path(), env);
   EXPECT_EQ(r.out, "Completed successfully.\n");
-  EXPECT_EQ(ReadFile(File("gbk.htm")), PageOf({"<html>", "<body bgcolor=\"#C0C0C0\">", "A\x81[n]B", "</body>", "</html>"}));
+  EXPECT_EQ(Output(File("gbk.htm")), PageOf({"<html>", "<body bgcolor=\"#C0C0C0\">", "A\x81[n]B", "</body>", "</html>"}));
 
   r = Run({"empty.csv", "single.htm"});
-  EXPECT_EQ(ReadFile(File("single.htm")), PageOf({"<html>", "<body bgcolor=\"#C0C0C0\">", "A\x81", "B", "</body>", "</html>"}));
+  EXPECT_EQ(Output(File("single.htm")), PageOf({"<html>", "<body bgcolor=\"#C0C0C0\">", "A\x81", "B", "</body>", "</html>"}));
 }
+
+#endif
 
 }  // namespace
 }  // namespace crtest

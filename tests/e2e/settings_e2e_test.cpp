@@ -1,5 +1,4 @@
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <future>
 
 #include "e2e.h"
@@ -13,32 +12,27 @@ TEST_F(EndToEnd, FirstRunLeavesTheSettingsAndLaterRunsKeepTheNotice) {
   WriteFile(File("empty.csv"), "");
   ProcessResult r = Run({"empty.csv", "first.htm"}, kMarch5);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadFile(Settings()), FirstRunSettings());
-  EXPECT_EQ(ReadFile(File("first.htm")), BuiltInPage(NoticeLines()));
-  struct stat before;
-  ASSERT_EQ(::stat(Settings().c_str(), &before), 0);
+  EXPECT_EQ(Output(Settings()), FirstRunSettings());
+  EXPECT_EQ(Output(File("first.htm")), BuiltInPage(NoticeLines()));
+  const auto written = std::filesystem::last_write_time(Settings());
 
   // A later run: its heading is stamped afresh, the stored notice keeps the
   // first run's instant, and the complete file is not rewritten.
   WriteFile(File("in.csv"), "\n" + kOneLine);
   r = Run({"empty.csv", "second.htm"}, kNov30);
-  EXPECT_EQ(ReadFile(File("second.htm")), BuiltInPage(NoticeLines()));
+  EXPECT_EQ(Output(File("second.htm")), BuiltInPage(NoticeLines()));
   r = Run({"in.csv", "third.htm"}, kNov30);
-  EXPECT_EQ(ReadFile(File("third.htm")),
+  EXPECT_EQ(Output(File("third.htm")),
             BuiltInPage({Heading("November 30, 2024 at 03:45:00 PM"), Heading("November 30, 2024 at 03:45:00 PM"),
                          Category("Schools"), Org("Oak Hill School", "Closed")}));
-  struct stat after;
-  ASSERT_EQ(::stat(Settings().c_str(), &after), 0);
-  EXPECT_EQ(ReadFile(Settings()), FirstRunSettings());
-  EXPECT_EQ(before.st_ino, after.st_ino);
-  EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
-  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  EXPECT_EQ(Output(Settings()), FirstRunSettings());
+  EXPECT_EQ(std::filesystem::last_write_time(Settings()), written) << "a complete file is not rewritten";
 }
 
 TEST_F(EndToEnd, AnotherTimeZoneShowsItsLocalTime) {
   WriteFile(File("in.csv"), kOneLine);
-  Run({"in.csv", "out.htm"}, kMarch5, "<+0930>-9:30");
-  EXPECT_EQ(ReadFile(File("out.htm")), BuiltInPage({Heading("March 05, 2024 at 06:37:02 PM"), Category("Schools"),
+  Run({"in.csv", "out.htm"}, kMarch5, "ACS-9:30");
+  EXPECT_EQ(Output(File("out.htm")), BuiltInPage({Heading("March 05, 2024 at 06:37:02 PM"), Category("Schools"),
                                                     Org("Oak Hill School", "Closed")}));
 }
 
@@ -56,12 +50,12 @@ TEST_F(EndToEnd, OperatorsEditsShapeThePageAndTheirFileIsKept) {
   WriteFile(File("in.csv"), kOneLine);
   ProcessResult r = Run({"in.csv", "out.htm"});
   EXPECT_EQ(r.out, "Completed successfully.\n");
-  EXPECT_EQ(ReadFile(File("out.htm")),
+  EXPECT_EQ(Output(File("out.htm")),
             PageOf({"<!DOCTYPE html><html>", "<body bgcolor=\"#C0C0C0\">",
                     "<h1>Closings March 05, 2024 09:07:02 AM</h1>", "<h4><font color=\"#FF0000\"><u>Schools",
                     "<p><font color=\"#0000FF\">Oak Hill School: Closed</font></p>", "</body>",
                     std::string(299, 'c')}));
-  const std::string after = ReadFile(Settings());
+  const std::string after = Output(Settings());
   EXPECT_EQ(after.substr(0, edited.size()), edited) << "every byte of the operator's file stays";
   EXPECT_EQ(after.substr(edited.size()),
             "BodyOpen=<body bgcolor=\"#C0C0C0\">\r\nBodyClose=</body>\r\n"
@@ -75,9 +69,9 @@ TEST_F(EndToEnd, TheSeparatorsBlanksSurviveEveryRun) {
   WriteFile(File("in.csv"), kOneLine);
   for (int run = 0; run < 3; ++run) {
     Run({"in.csv", "out.htm"});
-    EXPECT_NE(ReadFile(File("out.htm")).find(Org("Oak Hill School", "Closed")), std::string::npos) << run;
+    EXPECT_NE(Output(File("out.htm")).find(Org("Oak Hill School", "Closed")), std::string::npos) << run;
   }
-  EXPECT_NE(ReadFile(Settings()).find("OrgStatusSeparator=\" is \"\r\n"), std::string::npos);
+  EXPECT_NE(Output(Settings()).find("OrgStatusSeparator=\" is \"\r\n"), std::string::npos);
 }
 
 TEST_F(EndToEnd, SettingsThatCannotBeWrittenStillGiveThePage) {
@@ -86,7 +80,7 @@ TEST_F(EndToEnd, SettingsThatCannotBeWrittenStillGiveThePage) {
   const ProcessResult r = Run({"in.csv", "out.htm"});
   EXPECT_EQ(r.out, "Completed successfully.\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadFile(File("out.htm")), BuiltInPage({Heading(), Category("Schools"), Org("Oak Hill School", "Closed")}));
+  EXPECT_EQ(Output(File("out.htm")), BuiltInPage({Heading(), Category("Schools"), Org("Oak Hill School", "Closed")}));
   EXPECT_TRUE(std::filesystem::is_directory(Settings()));
 }
 
@@ -99,7 +93,7 @@ TEST_F(EndToEnd, ConcurrentFirstRunsLeaveOneCompleteSettingsFile) {
     }));
   }
   for (auto& run : runs) EXPECT_EQ(run.get().status, 0);
-  EXPECT_EQ(ReadFile(Settings()), FirstRunSettings());
+  EXPECT_EQ(Output(Settings()), FirstRunSettings());
   int entries = 0;
   for (auto& e : std::filesystem::directory_iterator(dir_.path())) entries += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(entries, 1 + 1 + 1 + 8) << "program, settings, list and eight pages; no temporary file left";

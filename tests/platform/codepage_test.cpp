@@ -68,6 +68,7 @@ TEST(CodePage, ActivePageIsSingleByteUntilSet) {
   EXPECT_FALSE(ActiveCodePage().IsDoubleByte());
 }
 
+#ifndef _WIN32
 TEST(CodePage, EnvironmentWithUtf8OrCLocaleSearchesBytes) {
   for (const char* locale : {"C", "C.UTF-8", "en_US.utf8", "POSIX", "no_such_locale"}) {
     ::setenv("LC_ALL", locale, 1);
@@ -75,6 +76,7 @@ TEST(CodePage, EnvironmentWithUtf8OrCLocaleSearchesBytes) {
   }
   ::unsetenv("LC_ALL");
 }
+#endif
 
 }  // namespace
 }  // namespace cr

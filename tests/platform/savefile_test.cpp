@@ -1,9 +1,12 @@
 #include "savefile.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -25,6 +28,8 @@ TEST(SaveFile, CreatesAndReplacesWithoutLeavingTemporaryFiles) {
   EXPECT_EQ(entries, 1);
 }
 
+#ifndef _WIN32
+// Permission bits, links and folders closed to new files are POSIX matters.
 TEST(SaveFile, KeepsPermissionBits) {
   crtest::TempDir dir;
   crtest::WriteFile(dir / "s.ini", "old");
@@ -66,6 +71,7 @@ TEST(SaveFile, RewritesInPlaceWhereTheFolderTakesNoNewFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(crtest::ReadFile(dir / "locked/s.ini"), "new");
 }
+#endif
 
 TEST(SaveFile, NeverReplacesAFolderAndFailsWithoutAFolder) {
   crtest::TempDir dir;

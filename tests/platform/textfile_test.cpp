@@ -107,6 +107,7 @@ TEST(TextFile, FailedOpens) {
   EXPECT_FALSE(out.Open(dir / "no/such/folder/out"));
 }
 
+#ifndef _WIN32
 TEST(TextFile, AFullDeviceFailsTheWriteOrTheClose) {
   OutputFile out;
   ASSERT_TRUE(out.Open("/dev/full"));
@@ -119,6 +120,7 @@ TEST(TextFile, AFullDeviceFailsTheWriteOrTheClose) {
   EXPECT_FALSE(big.Write(std::string(1024 * 1024, 'x')));
   EXPECT_FALSE(big.Close());
 }
+#endif
 
 }  // namespace
 }  // namespace cr

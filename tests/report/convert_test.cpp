@@ -126,6 +126,7 @@ TEST(Convert, LongLinesAndManyLinesConvertWhole) {
   EXPECT_EQ(page.find("<c>S</c>"), page.rfind("<c>S</c>"));
 }
 
+#ifndef _WIN32
 TEST(Convert, AFailingOutputStopsTheConversion) {
   crtest::TempDir dir;
   std::string input;
@@ -138,6 +139,7 @@ TEST(Convert, AFailingOutputStopsTheConversion) {
   EXPECT_EQ(ConvertClosureList(out, &in, Short()), ConvertResult::WriteFailed);
   EXPECT_FALSE(out.Close());
 }
+#endif
 
 }  // namespace
 }  // namespace cr

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "run.h"
 #include "support.h"
@@ -12,17 +17,22 @@ namespace {
 std::int64_t FixedClock() { return 1709629622; }
 
 TEST(Run, AnEmptyArgumentVectorPrintsTheUsageWithTheProgramsOwnName) {
+#ifdef _WIN32
+  char self[MAX_PATH];
+  const auto n = GetModuleFileNameA(nullptr, self, sizeof self);
+#else
   char self[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
+  const auto n = ::readlink("/proc/self/exe", self, sizeof self);
+#endif
   ASSERT_GT(n, 0);
   const std::string name(self, static_cast<std::size_t>(n));
   testing::internal::CaptureStdout();
   const int status = RunClosureReport(0, nullptr, FixedClock);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Correct usage is:\n" + name + " CSVFilename HTMLFilename\n\nThe ini file named:\n" + name +
-                ".ini\nwill be used for additional program info.\n");
+            "Correct usage is:\n" + name + " CSVFilename HTMLFilename\n\nThe ini file named:\n" +
+                SettingsPathOf(name) + "\nwill be used for additional program info.\n");
   EXPECT_EQ(status, kWrongArgumentCount);
-  EXPECT_FALSE(crtest::FileExists(name + ".ini"));
+  EXPECT_FALSE(crtest::FileExists(SettingsPathOf(name)));
 }
 
 TEST(Run, TakesItsStartTimeFromTheGivenClockOnce) {
@@ -31,7 +41,7 @@ TEST(Run, TakesItsStartTimeFromTheGivenClockOnce) {
   crtest::WriteFile(dir / "in.csv", "\"S\",\"O\",\"C\"\n");
   const std::string program = dir / "conv";
   const char* argv[] = {program.c_str(), "in.csv", "out.htm"};
-  ::setenv("TZ", "UTC", 1);
+  crtest::SetTimeZone("UTC0");
   testing::internal::CaptureStdout();
   const int status = RunClosureReport(3, argv, [] {
     ++reads;

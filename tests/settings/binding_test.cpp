@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 
 #include "settings.h"
@@ -35,10 +32,7 @@ const std::string kExpandedNoticeSuffix =
 
 class Binding : public testing::Test {
  protected:
-  void SetUp() override {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-  }
+  void SetUp() override { crtest::SetTimeZone("UTC0"); }
   std::string Ini() const { return dir_ / "closure-report.ini"; }
   crtest::TempDir dir_;
 };
@@ -61,19 +55,15 @@ TEST_F(Binding, FirstRunCreatesTheCompleteFile) {
 
 TEST_F(Binding, LaterRunsKeepTheNoticeOfTheFirstAndLeaveACompleteFileAlone) {
   LoadReportFragments(Ini(), kFirst);
-  struct stat before;
-  ASSERT_EQ(::stat(Ini().c_str(), &before), 0);
+  const auto written = std::filesystem::last_write_time(Ini());
   for (int run = 0; run < 3; ++run) {
     const ReportFragments f = LoadReportFragments(Ini(), kSecond);
     EXPECT_EQ(f.Header, kStampedSecond);
     EXPECT_EQ(f.NoClosureHeader, kStampedFirst + kExpandedNoticeSuffix);
     EXPECT_EQ(f.OrgStatusSeparator, " is ") << "blanks survive every run";
   }
-  struct stat after;
-  ASSERT_EQ(::stat(Ini().c_str(), &after), 0);
   EXPECT_EQ(crtest::ReadFile(Ini()), FirstRunFile("\r\n"));
-  EXPECT_EQ(before.st_ino, after.st_ino) << "a complete file is not rewritten";
-  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  EXPECT_EQ(std::filesystem::last_write_time(Ini()), written) << "a complete file is not rewritten";
 }
 
 TEST_F(Binding, OperatorEditsAreTakenAndKeptByteForByte) {

@@ -2,9 +2,9 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <ctime>
 
 #include "settings.h"
+#include "support.h"
 
 namespace cr {
 namespace {
@@ -13,10 +13,7 @@ constexpr std::int64_t kMarch5 = 1709629622;  // 2024-03-05 09:07:02 UTC
 
 class Stamping : public testing::Test {
  protected:
-  void SetUp() override {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-  }
+  void SetUp() override { crtest::SetTimeZone("UTC0"); }
 };
 
 struct TimeCase {
@@ -50,18 +47,16 @@ TEST_F(Stamping, FormatCopiesPlainCharactersAndLimitsTheLength) {
 }
 
 TEST_F(Stamping, EnglishNamesWhateverTheLocale) {
-  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
-  ::setenv("LC_TIME", "fr_FR.UTF-8", 1);
-  std::setlocale(LC_ALL, "");  // a locale that may or may not exist here
-  EXPECT_EQ(FormatTimeText(1709643609, "%B %p"), "March PM");
+  // Locales that may or may not exist here; the names stay English either way.
+  for (const char* locale : {"de_DE.UTF-8", "fr_FR", "German_Germany.1252", ""}) {
+    std::setlocale(LC_ALL, locale);
+    EXPECT_EQ(FormatTimeText(1709643609, "%B %p"), "March PM") << locale;
+  }
   std::setlocale(LC_ALL, "C");
-  ::unsetenv("LC_ALL");
-  ::unsetenv("LC_TIME");
 }
 
 TEST_F(Stamping, FollowsTheProcessTimeZone) {
-  ::setenv("TZ", "<+0930>-9:30", 1);
-  ::tzset();
+  crtest::SetTimeZone("ACS-9:30");
   EXPECT_EQ(FormatTimeText(kMarch5, "%B %d, %Y %I:%M:%S %p"), "March 05, 2024 06:37:02 PM");
 }
 

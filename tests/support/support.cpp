@@ -1,14 +1,21 @@
 #include "support.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
+#endif
 
 namespace crtest {
 
@@ -29,9 +36,16 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "closure-report-test-XXXXXX").string();
-  if (::mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(std::time(nullptr))};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate =
+        std::filesystem::temp_directory_path() / ("closure-report-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -39,6 +53,91 @@ TempDir::~TempDir() {
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path_, ignored);
 }
+
+#ifdef _WIN32
+
+namespace {
+// One argument as the run-time library's start-up splits it back out.
+std::string Quote(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+    } else {
+      if (c == '"') quoted.append(backslashes + 1, '\\');
+      backslashes = 0;
+    }
+    quoted.push_back(c);
+  }
+  quoted.append(backslashes, '\\');
+  return quoted + "\"";
+}
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& argv, const std::string& cwd,
+                         const std::vector<std::string>& env) {
+  std::string command_line;
+  for (const std::string& arg : argv) command_line += (command_line.empty() ? "" : " ") + Quote(arg);
+  std::string block;
+  for (const std::string& e : env) block.append(e).push_back('\0');
+  for (const char* keep : {"SystemRoot", "WINDIR", "TEMP", "TMP"}) {
+    char value[1024];
+    DWORD n = GetEnvironmentVariableA(keep, value, sizeof value);
+    if (n > 0 && n < sizeof value) block.append(keep).append("=").append(value, n).push_back('\0');
+  }
+  block.push_back('\0');
+
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE out_read, out_write;
+  if (!CreatePipe(&out_read, &out_write, &inherit, 0)) throw std::runtime_error("pipe failed");
+  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  char err_name[MAX_PATH], err_dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, err_dir);
+  GetTempFileNameA(err_dir, "cre", 0, err_name);
+  HANDLE err = CreateFileA(err_name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  HANDLE null_in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                               nullptr);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null_in;
+  startup.hStdOutput = out_write;
+  startup.hStdError = err;
+  PROCESS_INFORMATION info{};
+  std::string mutable_line = command_line;
+  if (!CreateProcessA(program.c_str(), &mutable_line[0], nullptr, nullptr, TRUE, 0, &block[0], cwd.c_str(), &startup,
+                      &info)) {
+    throw std::runtime_error("cannot start " + program);
+  }
+  CloseHandle(out_write);
+  ProcessResult result;
+  char chunk[65536];
+  DWORD got;
+  while (ReadFile(out_read, chunk, sizeof chunk, &got, nullptr) && got > 0) result.out.append(chunk, got);
+  CloseHandle(out_read);
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  result.status = static_cast<int>(code);
+  CloseHandle(info.hProcess);
+  CloseHandle(info.hThread);
+  SetFilePointer(err, 0, nullptr, FILE_BEGIN);
+  while (ReadFile(err, chunk, sizeof chunk, &got, nullptr) && got > 0) result.err.append(chunk, got);
+  CloseHandle(err);
+  CloseHandle(null_in);
+  DeleteFileA(err_name);
+  return result;
+}
+
+void SetTimeZone(const std::string& tz) {
+  _putenv_s("TZ", tz.c_str());
+  _tzset();
+}
+
+#else
 
 namespace {
 std::string Drain(int fd) {
@@ -95,6 +194,13 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   ::unlink(err_name);
   return result;
 }
+
+void SetTimeZone(const std::string& tz) {
+  ::setenv("TZ", tz.c_str(), 1);
+  ::tzset();
+}
+
+#endif
 
 std::string PageOf(const std::vector<std::string>& lines) {
   std::string page;

@@ -7,6 +7,12 @@
 
 namespace crtest {
 
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
@@ -19,8 +25,8 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
-  // path() + "/" + name
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // path() + the system's separator + name
+  std::string operator/(const std::string& name) const { return path_ + kSeparator + name; }
 
  private:
   std::string path_;
@@ -36,6 +42,9 @@ struct ProcessResult {
 // empty) in folder `cwd`, with `env` as its whole environment, and waits for it.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& argv, const std::string& cwd,
                          const std::vector<std::string>& env);
+
+// Sets the process's time zone (a TZ string both systems read, like "UTC0").
+void SetTimeZone(const std::string& tz);
 
 // The page lines joined, each ended by CR LF, as the page stores them.
 std::string PageOf(const std::vector<std::string>& lines);
