@@ -92,6 +92,8 @@ bool RewriteInPlace(const std::string& path, const std::string& bytes) {
 #ifdef _WIN32
 
 bool SaveFileSafely(const std::string& path, const std::string& bytes) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   const std::string folder = FolderOf(path);
   char temp[MAX_PATH + 1];
   if (GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "cri", 0, temp) == 0) {
@@ -107,7 +109,7 @@ bool SaveFileSafely(const std::string& path, const std::string& bytes) {
   if (ok) {
     // ReplaceFileA keeps the old file's attributes; a file that does not
     // exist yet is simply moved into place.
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
       ok = ReplaceFileA(path.c_str(), temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
       if (!ok) ok = MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     } else {

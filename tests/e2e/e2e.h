@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "localtime.h"
@@ -97,9 +99,36 @@ class EndToEnd : public testing::Test {
                     const std::string& cwd = "") {
     std::vector<std::string> argv{program_};
     argv.insert(argv.end(), args.begin(), args.end());
+#ifdef _WIN32
+    // Runs meant for different instants must not share a real second, or
+    // their stamps could not be told apart.
+    while (!runs_.empty() && runs_.back().at != at && cr::CurrentTime() <= runs_.back().to) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+#endif
     const std::int64_t from = cr::CurrentTime();
     ProcessResult result = RunProcess(program_, argv, cwd.empty() ? dir_.path() : cwd, Environment(at, tz));
     runs_.push_back(RunClock{from, cr::CurrentTime(), at, tz});
+    return Console(result);
+  }
+
+  // The console text as the tests spell it. On Windows the run-time library
+  // prints every line feed of a message as CR LF, as console programs there
+  // do; that is checked, then folded back.
+  static ProcessResult Console(ProcessResult result) {
+#ifdef _WIN32
+    std::string folded;
+    for (std::size_t i = 0; i < result.out.size(); ++i) {
+      if (result.out[i] != '\n') {
+        folded.push_back(result.out[i]);
+        continue;
+      }
+      EXPECT_TRUE(i > 0 && result.out[i - 1] == '\r') << "a bare line feed on the console: " << result.out;
+      if (!folded.empty() && folded.back() == '\r') folded.pop_back();
+      folded.push_back('\n');
+    }
+    result.out = folded;
+#endif
     return result;
   }
 
@@ -111,7 +140,8 @@ class EndToEnd : public testing::Test {
 #ifdef _WIN32
     for (const RunClock& run : runs_) {
       SetTimeZone(run.tz);
-      for (const char* format : {"%B %d, %Y", "%I:%M:%S %p"}) {
+      // Date and time together: a date alone could belong to any run that day.
+      for (const char* format : {"%B %d, %Y at %I:%M:%S %p", "%B %d, %Y %I:%M:%S %p"}) {
         const std::string wanted = cr::FormatTimeText(run.at, format);
         for (std::int64_t t = run.from; t <= run.to; ++t) {
           const std::string real = cr::FormatTimeText(t, format);

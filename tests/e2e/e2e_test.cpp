@@ -63,7 +63,7 @@ TEST_F(EndToEnd, WrongArgumentCountsPrintTheUsageAndTouchNothing) {
 
 TEST_F(EndToEnd, AnEmptyArgumentVectorPrintsTheUsage) {
   // The kernel may hand the program an empty vector or one empty entry.
-  const ProcessResult r = RunProcess(program_, {}, dir_.path(), Environment(kMarch5, "UTC0"));
+  const ProcessResult r = Console(RunProcess(program_, {}, dir_.path(), Environment(kMarch5, "UTC0")));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out.rfind("Correct usage is:\n", 0), 0u) << r.out;
   EXPECT_EQ(r.err, "");

@@ -116,7 +116,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   ProcessResult result;
   char chunk[65536];
   DWORD got;
-  while (ReadFile(out_read, chunk, sizeof chunk, &got, nullptr) && got > 0) result.out.append(chunk, got);
+  while (::ReadFile(out_read, chunk, sizeof chunk, &got, nullptr) && got > 0) result.out.append(chunk, got);
   CloseHandle(out_read);
   WaitForSingleObject(info.hProcess, INFINITE);
   DWORD code = 0;
@@ -125,7 +125,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   CloseHandle(info.hProcess);
   CloseHandle(info.hThread);
   SetFilePointer(err, 0, nullptr, FILE_BEGIN);
-  while (ReadFile(err, chunk, sizeof chunk, &got, nullptr) && got > 0) result.err.append(chunk, got);
+  while (::ReadFile(err, chunk, sizeof chunk, &got, nullptr) && got > 0) result.err.append(chunk, got);
   CloseHandle(err);
   CloseHandle(null_in);
   DeleteFileA(err_name);

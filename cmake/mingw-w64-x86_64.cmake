@@ -1,0 +1,15 @@
+# Cross-compiles the Windows executable with MinGW-w64 (Debian: g++-mingw-w64-x86-64)
+# and runs its tests under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(tool_prefix x86_64-w64-mingw32)
+# The posix thread model: GoogleTest needs std::mutex.
+set(CMAKE_C_COMPILER ${tool_prefix}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${tool_prefix}-g++-posix)
+set(CMAKE_RC_COMPILER ${tool_prefix}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${tool_prefix})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+find_program(WINE_PROGRAM NAMES wine wine64 REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
