@@ -172,7 +172,7 @@ void OutputFile::Put(const char* data, std::size_t size) {
       return;
     }
   }
-  std::memcpy(buffer_.get() + used_, data, size);
+  if (size > 0) std::memcpy(buffer_.get() + used_, data, size);
   used_ += size;
 }
 

@@ -91,7 +91,8 @@ class OutputFile {
   // is, into an open file. The page writer's per-line path.
   void WriteRaw(std::string_view text) {
     if (text.size() <= kWriteBlock - used_) {
-      std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      // An empty view may hold a null pointer, which memcpy must not get.
+      if (!text.empty()) std::memcpy(buffer_.get() + used_, text.data(), text.size());
       used_ += text.size();
     } else {
       Put(text.data(), text.size());
