@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,12 +103,16 @@ class EndToEnd : public testing::Test {
 #ifdef _WIN32
     // Runs meant for different instants must not share a real second, or
     // their stamps could not be told apart.
-    while (!runs_.empty() && runs_.back().at != at && cr::CurrentTime() <= runs_.back().to) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::int64_t busy_until = -1;
+    {
+      std::lock_guard<std::mutex> lock(runs_mutex_);
+      if (!runs_.empty() && runs_.back().at != at) busy_until = runs_.back().to;
     }
+    while (cr::CurrentTime() <= busy_until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 #endif
     const std::int64_t from = cr::CurrentTime();
     ProcessResult result = RunProcess(program_, argv, cwd.empty() ? dir_.path() : cwd, Environment(at, tz));
+    std::lock_guard<std::mutex> lock(runs_mutex_);  // runs may be started from several threads
     runs_.push_back(RunClock{from, cr::CurrentTime(), at, tz});
     return Console(result);
   }
@@ -167,6 +172,7 @@ class EndToEnd : public testing::Test {
     std::int64_t from, to, at;
     std::string tz;
   };
+  std::mutex runs_mutex_;
   std::vector<RunClock> runs_;
 };
 
