@@ -1,9 +1,6 @@
 #include "textfile.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cstring>
 
 namespace cr {
@@ -80,87 +77,17 @@ void InputFile::Close() {
   capacity_ = begin_ = scanned_ = end_ = 0;
 }
 
-class OutputFile::Writer {
- public:
-  Writer(RawFile& file, std::atomic<bool>& failed) : file_(file), failed_(failed), thread_([this] { Run(); }) {}
-
-  ~Writer() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-
-  // Hands over a block once the previous one is written; returns at once.
-  void Hand(const char* data, std::size_t size) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return data_ == nullptr; });
-    data_ = data;
-    size_ = size;
-    changed_.notify_all();
-  }
-
-  // Returns once every block handed over is written.
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return data_ == nullptr; });
-  }
-
- private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return data_ != nullptr || stop_; });
-      if (data_ == nullptr) return;
-      const char* data = data_;
-      const std::size_t size = size_;
-      lock.unlock();
-      if (!failed_.load() && !file_.Write(data, size)) failed_.store(true);
-      lock.lock();
-      data_ = nullptr;
-      changed_.notify_all();
-    }
-  }
-
-  RawFile& file_;
-  std::atomic<bool>& failed_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  const char* data_ = nullptr;
-  std::size_t size_ = 0;
-  bool stop_ = false;
-  std::thread thread_;  // last: it starts running once everything else is set
-};
-
-OutputFile::OutputFile() = default;
-
-OutputFile::~OutputFile() { Close(); }
-
 bool OutputFile::Open(const std::string& path) {
   Close();
   if (!file_.OpenForWriting(path)) return false;
   buffer_.reset(new char[kWriteBlock]);
   used_ = 0;
-  failed_.store(false);
+  failed_ = false;
   return true;
 }
 
-void OutputFile::WriteNow(const char* data, std::size_t size) {
-  if (writer_) writer_->Wait();  // keep the blocks in order
-  if (!failed_.load() && !file_.Write(data, size)) failed_.store(true);
-}
-
 void OutputFile::Flush() {
-  if (used_ == 0) return;
-  if (!writer_) {
-    spare_.reset(new char[kWriteBlock]);
-    writer_.reset(new Writer(file_, failed_));
-  }
-  writer_->Hand(buffer_.get(), used_);
-  // The spare block is free: Hand returned only after the writer let go of it.
-  std::swap(buffer_, spare_);
+  if (used_ > 0 && !failed_ && !file_.Write(buffer_.get(), used_)) failed_ = true;
   used_ = 0;
 }
 
@@ -168,7 +95,7 @@ void OutputFile::Put(const char* data, std::size_t size) {
   if (size > kWriteBlock - used_) {
     Flush();
     if (size >= kWriteBlock) {
-      WriteNow(data, size);
+      if (!failed_ && !file_.Write(data, size)) failed_ = true;
       return;
     }
   }
@@ -177,7 +104,7 @@ void OutputFile::Put(const char* data, std::size_t size) {
 }
 
 bool OutputFile::Write(std::string_view text) {
-  if (Failed() || !file_.IsOpen()) return false;
+  if (failed_ || !file_.IsOpen()) return false;
   while (!text.empty()) {
     const void* lf = std::memchr(text.data(), '\n', text.size());
     if (lf == nullptr) {
@@ -189,18 +116,15 @@ bool OutputFile::Write(std::string_view text) {
     Put("\r\n", 2);
     text.remove_prefix(run + 1);
   }
-  return !Failed();
+  return !failed_;
 }
 
 bool OutputFile::Close() {
-  if (!file_.IsOpen()) return !Failed();
-  WriteNow(buffer_.get(), used_);
-  used_ = 0;
-  writer_.reset();
-  if (!file_.Close()) failed_.store(true);
+  if (!file_.IsOpen()) return !failed_;
+  Flush();
+  if (!file_.Close()) failed_ = true;
   buffer_.reset();
-  spare_.reset();
-  return !Failed();
+  return !failed_;
 }
 
 }  // namespace cr

@@ -3,7 +3,6 @@
 // CR LF. Both read and write in large blocks and hold at most one line.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -74,8 +73,8 @@ class OutputFile {
  public:
   static constexpr std::size_t kWriteBlock = 512 * 1024;
 
-  OutputFile();
-  ~OutputFile();
+  OutputFile() = default;
+  ~OutputFile() { Close(); }
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -99,28 +98,38 @@ class OutputFile {
     }
   }
 
+  // Writes the texts one after another, each as WriteRaw does, with one
+  // check for room; every text must point somewhere, even an empty one.
+  template <std::size_t N>
+  void WriteRaw(const std::string_view (&texts)[N]) {
+    std::size_t total = 0;
+    for (std::string_view text : texts) total += text.size();
+    if (total > kWriteBlock - used_) {
+      for (std::string_view text : texts) WriteRaw(text);
+      return;
+    }
+    char* at = buffer_.get() + used_;
+    for (std::string_view text : texts) {
+      std::memcpy(at, text.data(), text.size());
+      at += text.size();
+    }
+    used_ += total;
+  }
+
   // True once a write has failed.
-  bool Failed() const { return failed_.load(std::memory_order_relaxed); }
+  bool Failed() const { return failed_; }
   // Writes what is buffered and releases the file. False when this or any
   // earlier write, or the close itself, failed.
   bool Close();
 
  private:
-  // Writes full blocks to the file on a thread of its own while the next
-  // block fills, so that a large page costs little more than the copy into
-  // the file. Started only once a page outgrows one block.
-  class Writer;
-
   void Put(const char* data, std::size_t size);
   void Flush();
-  void WriteNow(const char* data, std::size_t size);
 
   RawFile file_;
-  std::unique_ptr<char[]> buffer_;  // the block being filled
-  std::unique_ptr<char[]> spare_;   // the block the writer may be writing
-  std::unique_ptr<Writer> writer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
-  std::atomic<bool> failed_{false};
+  bool failed_ = false;
 };
 
 }  // namespace cr

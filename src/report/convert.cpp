@@ -6,20 +6,32 @@
 
 namespace cr {
 
-std::optional<ClosureRecord> ParseClosureLine(std::string_view line) {
-  const CodePage& page = ActiveCodePage();
+namespace {
+
+// Cuts `line` into `record`; false when it holds fewer than two commas.
+// Category from 1 for c1-2 bytes, Org from c1+2 for c2-c1-3, Status from c2+2
+// for L-c2-3. Whenever a count is above zero its piece lies inside the line
+// (c1 < c2 < L), so only the counts need the clamp; an empty piece still
+// points into the line.
+inline bool Cut(std::string_view line, const CodePage& page, ClosureRecord& record) {
   const std::size_t length = line.size();
   const std::size_t c1 = page.Find(line, ',');
-  if (c1 == CodePage::npos || c1 + 1 >= length) return std::nullopt;
+  if (c1 == CodePage::npos || c1 + 1 >= length) return false;
   const std::size_t c2 = page.Find(line, ',', c1 + 1);
-  if (c2 == CodePage::npos) return std::nullopt;
-  // Category from 1 for c1-2 bytes, Org from c1+2 for c2-c1-3, Status from
-  // c2+2 for L-c2-3. Whenever a count is above zero its piece lies inside
-  // the line (c1 < c2 < L), so only the counts need the clamp.
+  if (c2 == CodePage::npos) return false;
   const char* at = line.data();
-  return ClosureRecord{c1 > 2 ? std::string_view(at + 1, c1 - 2) : std::string_view(),
-                       c2 - c1 > 3 ? std::string_view(at + c1 + 2, c2 - c1 - 3) : std::string_view(),
-                       length - c2 > 3 ? std::string_view(at + c2 + 2, length - c2 - 3) : std::string_view()};
+  record.Category = std::string_view(at + 1, c1 > 2 ? c1 - 2 : 0);
+  record.Org = std::string_view(at + c1 + 2, c2 - c1 > 3 ? c2 - c1 - 3 : 0);
+  record.Status = std::string_view(at + c2 + 2, length - c2 > 3 ? length - c2 - 3 : 0);
+  return true;
+}
+
+}  // namespace
+
+std::optional<ClosureRecord> ParseClosureLine(std::string_view line) {
+  ClosureRecord record;
+  if (!Cut(line, ActiveCodePage(), record)) return std::nullopt;
+  return record;
 }
 
 namespace {
@@ -61,6 +73,8 @@ ConvertResult ConvertClosureList(OutputFile& output, InputFile* input, const Rep
     const std::string separator = Stored(f.OrgStatusSeparator);
     const std::string org_close = Stored(f.OrgStatusClose + "\n");
 
+    const CodePage& page = ActiveCodePage();
+    ClosureRecord record;
     bool heading_written = false;
     std::string current_category;  // reused, so the steady state allocates nothing
     std::string_view line;
@@ -70,21 +84,13 @@ ConvertResult ConvertClosureList(OutputFile& output, InputFile* input, const Rep
         // heading line, blank and unusable lines too.
         output.WriteRaw(header);
       }
-      if (line.empty()) continue;
-      const std::optional<ClosureRecord> record = ParseClosureLine(line);
-      if (!record) continue;
-      if (record->Category != current_category) {
-        current_category.assign(record->Category);
-        output.WriteRaw(category_open);
-        output.WriteRaw(record->Category);
-        output.WriteRaw(category_close);
+      if (line.empty() || !Cut(line, page, record)) continue;
+      if (record.Category != current_category) {
+        current_category.assign(record.Category);
+        output.WriteRaw({category_open, record.Category, category_close});
         heading_written = true;
       }
-      output.WriteRaw(org_open);
-      output.WriteRaw(record->Org);
-      output.WriteRaw(separator);
-      output.WriteRaw(record->Status);
-      output.WriteRaw(org_close);
+      output.WriteRaw({org_open, record.Org, separator, record.Status, org_close});
       if (output.Failed()) break;  // a failed write is sticky: no use going on
     }
     if (input->Failed() || output.Failed()) return result();
