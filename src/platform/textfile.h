@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -69,6 +70,31 @@ class InputFile {
   bool failed_ = false;
 };
 
+// Copies `size` bytes. Most pieces of a page line are short: those are
+// copied with a few fixed-size moves, which compilers turn into plain loads
+// and stores, instead of a call.
+inline void CopyPiece(char* to, const char* from, std::size_t size) {
+  if (size >= 8 && size <= 16) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + size - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + size - 8, &tail, 8);
+  } else if (size > 16 && size <= 32) {
+    std::uint64_t a, b, c, d;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + 8, 8);
+    std::memcpy(&c, from + size - 16, 8);
+    std::memcpy(&d, from + size - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + 8, &b, 8);
+    std::memcpy(to + size - 16, &c, 8);
+    std::memcpy(to + size - 8, &d, 8);
+  } else if (size > 0) {
+    std::memcpy(to, from, size);
+  }
+}
+
 class OutputFile {
  public:
   static constexpr std::size_t kWriteBlock = 512 * 1024;
@@ -110,7 +136,7 @@ class OutputFile {
     }
     char* at = buffer_.get() + used_;
     for (std::string_view text : texts) {
-      std::memcpy(at, text.data(), text.size());
+      CopyPiece(at, text.data(), text.size());
       at += text.size();
     }
     used_ += total;
