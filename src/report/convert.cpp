@@ -1,4 +1,3 @@
-#include <cstdint>
 #include <string>
 
 #include "codepage.h"
@@ -8,11 +7,16 @@ namespace cr {
 
 namespace {
 
+// A piece of `line` from `start` for `count` bytes, where a count above zero
+// keeps the piece inside the line; an empty piece points at the line's start.
+inline std::string_view Piece(const char* line, std::size_t start, std::size_t count) {
+  return std::string_view(count > 0 ? line + start : line, count);
+}
+
 // Cuts `line` into `record`; false when it holds fewer than two commas.
 // Category from 1 for c1-2 bytes, Org from c1+2 for c2-c1-3, Status from c2+2
 // for L-c2-3. Whenever a count is above zero its piece lies inside the line
-// (c1 < c2 < L), so only the counts need the clamp; an empty piece still
-// points into the line.
+// (c1 < c2 < L), so only the counts need the clamp to zero.
 inline bool Cut(std::string_view line, const CodePage& page, ClosureRecord& record) {
   const std::size_t length = line.size();
   const std::size_t c1 = page.Find(line, ',');
@@ -20,9 +24,9 @@ inline bool Cut(std::string_view line, const CodePage& page, ClosureRecord& reco
   const std::size_t c2 = page.Find(line, ',', c1 + 1);
   if (c2 == CodePage::npos) return false;
   const char* at = line.data();
-  record.Category = std::string_view(at + 1, c1 > 2 ? c1 - 2 : 0);
-  record.Org = std::string_view(at + c1 + 2, c2 - c1 > 3 ? c2 - c1 - 3 : 0);
-  record.Status = std::string_view(at + c2 + 2, length - c2 > 3 ? length - c2 - 3 : 0);
+  record.Category = Piece(at, 1, c1 > 2 ? c1 - 2 : 0);
+  record.Org = Piece(at, c1 + 2, c2 - c1 > 3 ? c2 - c1 - 3 : 0);
+  record.Status = Piece(at, c2 + 2, length - c2 > 3 ? length - c2 - 3 : 0);
   return true;
 }
 
