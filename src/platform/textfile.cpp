@@ -49,15 +49,7 @@ bool InputFile::ReadLineSlow(std::string_view& line) {
     const char* base = buffer_.get();
     const std::size_t unscanned = end_ - begin_ - scanned_;
     const void* lf = unscanned > 0 ? std::memchr(base + begin_ + scanned_, '\n', unscanned) : nullptr;
-    if (lf != nullptr) {
-      std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
-      std::size_t next = stop + 1;
-      if (stop > begin_ && base[stop - 1] == '\r') --stop;
-      line = std::string_view(base + begin_, stop - begin_);
-      begin_ = next;
-      scanned_ = 0;
-      return true;
-    }
+    if (lf != nullptr) return TakeLine(static_cast<const char*>(lf), line);
     scanned_ = end_ - begin_;
     if (!at_end_ && Fill()) continue;
     if (failed_) return false;

@@ -36,15 +36,7 @@ class InputFile {
     if (unscanned > 0 && !failed_) {
       const char* base = buffer_.get();
       const void* lf = std::memchr(base + begin_ + scanned_, '\n', unscanned);
-      if (lf != nullptr) {
-        std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
-        const std::size_t next = stop + 1;
-        if (stop > begin_ && base[stop - 1] == '\r') --stop;
-        line = std::string_view(base + begin_, stop - begin_);
-        begin_ = next;
-        scanned_ = 0;
-        return true;
-      }
+      if (lf != nullptr) return TakeLine(static_cast<const char*>(lf), line);
     }
     return ReadLineSlow(line);
   }
@@ -54,6 +46,18 @@ class InputFile {
   void Close();
 
  private:
+  // Delivers the unread bytes up to the LF at `lf`, less that LF and a CR
+  // before it, and moves past the LF.
+  bool TakeLine(const char* lf, std::string_view& line) {
+    const char* base = buffer_.get();
+    std::size_t stop = static_cast<std::size_t>(lf - base);
+    const std::size_t next = stop + 1;
+    if (stop > begin_ && base[stop - 1] == '\r') --stop;
+    line = std::string_view(base + begin_, stop - begin_);
+    begin_ = next;
+    scanned_ = 0;
+    return true;
+  }
   bool ReadLineSlow(std::string_view& line);
   bool Fill();
 
