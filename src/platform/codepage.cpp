@@ -36,15 +36,10 @@ std::size_t CodePage::FindDoubleByte(std::string_view text, char ch, std::size_t
 
 std::size_t CodePage::FindLast(std::string_view text, char ch) const {
   if (!double_byte_) return text.rfind(ch);
-  // Characters can only be told apart walking forwards from the start.
+  // Characters can only be told apart walking forwards from the start; just
+  // past a found character is again a character boundary.
   std::size_t last = npos;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (lead_[static_cast<unsigned char>(text[i])]) {
-      ++i;
-      continue;
-    }
-    if (text[i] == ch) last = i;
-  }
+  for (std::size_t at = FindDoubleByte(text, ch, 0); at != npos; at = FindDoubleByte(text, ch, at + 1)) last = at;
   return last;
 }
 
