@@ -87,22 +87,13 @@ bool SameFile(const std::string& a, const std::string& b) {
          ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
-ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents) {
-  contents.clear();
-  RawFile file;
-  if (!file.OpenForReading(path)) {
-    DWORD err = GetLastError();
-    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ReadWholeResult::Missing : ReadWholeResult::Unreadable;
-  }
-  char block[65536];
-  for (;;) {
-    std::int64_t n = file.Read(block, sizeof block);
-    if (n < 0) return ReadWholeResult::Unreadable;
-    if (n == 0) break;
-    contents.append(block, static_cast<std::size_t>(n));
-  }
-  return ReadWholeResult::Read;
+namespace {
+// Whether the open that just failed found no file at all.
+bool OpenFoundNothing() {
+  const DWORD err = GetLastError();
+  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
 }
+}  // namespace
 
 #else  // POSIX
 
@@ -174,12 +165,17 @@ bool SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+namespace {
+// Whether the open that just failed found no file at all.
+bool OpenFoundNothing() { return errno == ENOENT || errno == ENOTDIR; }
+}  // namespace
+
+#endif
+
 ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents) {
   contents.clear();
   RawFile file;
-  if (!file.OpenForReading(path)) {
-    return errno == ENOENT || errno == ENOTDIR ? ReadWholeResult::Missing : ReadWholeResult::Unreadable;
-  }
+  if (!file.OpenForReading(path)) return OpenFoundNothing() ? ReadWholeResult::Missing : ReadWholeResult::Unreadable;
   char block[65536];
   for (;;) {
     std::int64_t n = file.Read(block, sizeof block);
@@ -189,7 +185,5 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents) {
   }
   return ReadWholeResult::Read;
 }
-
-#endif
 
 }  // namespace cr
