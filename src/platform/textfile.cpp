@@ -95,6 +95,16 @@ void OutputFile::Put(const char* data, std::size_t size) {
   used_ += size;
 }
 
+std::string OutputFile::StoredForm(std::string_view text) {
+  std::string stored;
+  stored.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\n') stored.push_back('\r');
+    stored.push_back(c);
+  }
+  return stored;
+}
+
 bool OutputFile::Write(std::string_view text) {
   if (failed_ || !file_.IsOpen()) return false;
   while (!text.empty()) {

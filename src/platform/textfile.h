@@ -116,6 +116,10 @@ class OutputFile {
   // False once any write has failed; later writes are dropped.
   bool Write(std::string_view text);
 
+  // The bytes Write(text) stores: every LF as CR LF. For texts written
+  // again and again, translated once and then passed to WriteRaw.
+  static std::string StoredForm(std::string_view text);
+
   // Writes `text`, which must hold no LF (or be translated already), as it
   // is, into an open file. The page writer's per-line path.
   void WriteRaw(std::string_view text) {

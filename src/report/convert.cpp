@@ -38,21 +38,6 @@ std::optional<ClosureRecord> ParseClosureLine(std::string_view line) {
   return record;
 }
 
-namespace {
-
-// `text` as the page stores it: every LF as CR LF.
-std::string Stored(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
-
-}  // namespace
-
 ConvertResult ConvertClosureList(OutputFile& output, InputFile* input, const ReportFragments& f) {
   auto result = [&]() {
     if (output.Failed()) return ConvertResult::WriteFailed;
@@ -70,12 +55,12 @@ ConvertResult ConvertClosureList(OutputFile& output, InputFile* input, const Rep
   } else {
     // The texts of every line, translated once: a line read holds no LF, so
     // its fields go to the page as they are.
-    const std::string header = Stored(f.Header + "\n");
-    const std::string category_open = Stored(f.CategoryOpen);
-    const std::string category_close = Stored(f.CategoryClose + "\n");
-    const std::string org_open = Stored(f.OrgStatusOpen);
-    const std::string separator = Stored(f.OrgStatusSeparator);
-    const std::string org_close = Stored(f.OrgStatusClose + "\n");
+    const std::string header = OutputFile::StoredForm(f.Header + "\n");
+    const std::string category_open = OutputFile::StoredForm(f.CategoryOpen);
+    const std::string category_close = OutputFile::StoredForm(f.CategoryClose + "\n");
+    const std::string org_open = OutputFile::StoredForm(f.OrgStatusOpen);
+    const std::string separator = OutputFile::StoredForm(f.OrgStatusSeparator);
+    const std::string org_close = OutputFile::StoredForm(f.OrgStatusClose + "\n");
 
     const CodePage& page = ActiveCodePage();
     ClosureRecord record;
