@@ -2,30 +2,18 @@
 
 #include <filesystem>
 
+#include "expected.h"
 #include "settings.h"
 #include "support.h"
 
 namespace cr {
 namespace {
 
-constexpr std::int64_t kFirst = 1709629622;   // 2024-03-05 09:07:02 UTC
-constexpr std::int64_t kSecond = 1732981500;  // 2024-11-30 15:45:00 UTC
+constexpr std::int64_t kFirst = crtest::kMarch5;
+constexpr std::int64_t kSecond = crtest::kNov30;
 
-const std::string kStampedFirst =
-    "<h2><font color=\"#FF0000\">On-Air report for March 05, 2024 at 09:07:02 AM </font></h2>";
-const std::string kStampedSecond =
-    "<h2><font color=\"#FF0000\">On-Air report for November 30, 2024 at 03:45:00 PM </font></h2>";
-
-std::string FirstRunFile(const std::string& nl) {
-  return "[HTML]" + nl + "HtmlOpen=<html>" + nl + "HtmlClose=</html>" + nl +
-         "BodyOpen=<body bgcolor=\"#C0C0C0\">" + nl + "BodyClose=</body>" + nl +
-         "Header=<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>" + nl +
-         "NoClosureHeader=" + kStampedFirst +
-         "[n]<BR>[n]<BR>[n]There are no closures or delays currently being reported.[n]<BR>[n]<BR>[n]" + nl +
-         "CategoryOpen=<h4><font color=\"#FF0000\"><u>" + nl + "CategoryClose=</u></font></h4>" + nl +
-         "OrgStatusOpen=<p><font color=\"#0000FF\">" + nl + "OrgStatusClose=</font></p>" + nl +
-         "OrgStatusSeparator=\" is \"" + nl;
-}
+const std::string kStampedFirst = crtest::Heading();
+const std::string kStampedSecond = crtest::Heading("November 30, 2024 at 03:45:00 PM");
 
 const std::string kExpandedNoticeSuffix =
     "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n";
@@ -39,7 +27,7 @@ class Binding : public testing::Test {
 
 TEST_F(Binding, FirstRunCreatesTheCompleteFile) {
   const ReportFragments f = LoadReportFragments(Ini(), kFirst);
-  EXPECT_EQ(crtest::ReadFile(Ini()), FirstRunFile("\r\n"));
+  EXPECT_EQ(crtest::ReadFile(Ini()), crtest::FirstRunSettings());
   EXPECT_EQ(f.HtmlOpen, "<html>");
   EXPECT_EQ(f.HtmlClose, "</html>");
   EXPECT_EQ(f.BodyOpen, "<body bgcolor=\"#C0C0C0\">");
@@ -62,7 +50,7 @@ TEST_F(Binding, LaterRunsKeepTheNoticeOfTheFirstAndLeaveACompleteFileAlone) {
     EXPECT_EQ(f.NoClosureHeader, kStampedFirst + kExpandedNoticeSuffix);
     EXPECT_EQ(f.OrgStatusSeparator, " is ") << "blanks survive every run";
   }
-  EXPECT_EQ(crtest::ReadFile(Ini()), FirstRunFile("\r\n"));
+  EXPECT_EQ(crtest::ReadFile(Ini()), crtest::FirstRunSettings());
   EXPECT_EQ(std::filesystem::last_write_time(Ini()), written) << "a complete file is not rewritten";
 }
 
