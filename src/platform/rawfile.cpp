@@ -35,8 +35,15 @@ bool RawFile::OpenForReading(const std::string& path) {
 
 bool RawFile::OpenForWriting(const std::string& path) {
   Close();
-  handle_ = OpenHandle(path, GENERIC_WRITE, CREATE_ALWAYS);
+  // Written over in place and ended at close: emptying a large earlier page
+  // first would cost as much as writing the new one.
+  handle_ = OpenHandle(path, GENERIC_WRITE, OPEN_ALWAYS);
   return handle_ != nullptr;
+}
+
+bool RawFile::EndHere() {
+  if (GetFileType(static_cast<HANDLE>(handle_)) != FILE_TYPE_DISK) return true;
+  return SetEndOfFile(static_cast<HANDLE>(handle_)) != 0;
 }
 
 std::int64_t RawFile::Read(char* data, std::size_t size) {
@@ -121,11 +128,32 @@ bool RawFile::OpenForReading(const std::string& path) {
 bool RawFile::OpenForWriting(const std::string& path) {
   Close();
   int fd;
-  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // No O_TRUNC: the file is written over in place and ended at close.
+  // Emptying a large earlier page frees all its blocks and cached pages, and
+  // file systems such as ext4 then force the new data out at close; together
+  // that costs more than writing the page.
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return false;
+  }
+  regular_ = S_ISREG(st.st_mode);
   fd_ = fd;
   return true;
+}
+
+bool RawFile::EndHere() {
+  if (!regular_) return true;
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) return false;
+  int rc;
+  do rc = ::ftruncate(fd_, at);
+  while (rc != 0 && errno == EINTR);
+  return rc == 0;
 }
 
 std::int64_t RawFile::Read(char* data, std::size_t size) {

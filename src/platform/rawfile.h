@@ -18,8 +18,9 @@ class RawFile {
   // Opens an existing file for reading only. False when the path is missing,
   // names a folder or cannot be opened for any other reason.
   bool OpenForReading(const std::string& path);
-  // Creates the file, or empties an existing one, for writing only. Both opens
-  // let other processes read and write the file meanwhile.
+  // Creates the file, or opens an existing one, for writing only from its
+  // start; an existing file keeps its bytes until EndHere. Both opens let
+  // other processes read and write the file meanwhile.
   bool OpenForWriting(const std::string& path);
 
   bool IsOpen() const;
@@ -27,6 +28,10 @@ class RawFile {
   std::int64_t Read(char* data, std::size_t size);
   // Writes all `size` bytes; false on any error.
   bool Write(const char* data, std::size_t size);
+  // Ends a file opened for writing at the current position, dropping the
+  // bytes of an earlier version beyond it. Devices and pipes have no end to
+  // set; for them this does nothing. False on an error.
+  bool EndHere();
   // Releases the file; false when the system reports an error on closing.
   // Closing a file that is not open does nothing and succeeds.
   bool Close();
@@ -36,6 +41,7 @@ class RawFile {
   void* handle_ = nullptr;
 #else
   int fd_ = -1;
+  bool regular_ = false;  // a regular file, which has an end to set
 #endif
 };
 

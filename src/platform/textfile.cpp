@@ -124,6 +124,7 @@ bool OutputFile::Write(std::string_view text) {
 bool OutputFile::Close() {
   if (!file_.IsOpen()) return !failed_;
   Flush();
+  if (!file_.EndHere()) failed_ = true;
   if (!file_.Close()) failed_ = true;
   buffer_.reset();
   return !failed_;

@@ -108,7 +108,9 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates the file, or empties an existing one, for writing. False on any failure.
+  // Creates the file, or opens an existing one, for writing from its start.
+  // When closed, the file ends after the bytes written, whatever it held
+  // before. False on any failure.
   bool Open(const std::string& path);
   bool IsOpen() const { return file_.IsOpen(); }
 
@@ -152,8 +154,10 @@ class OutputFile {
 
   // True once a write has failed.
   bool Failed() const { return failed_; }
-  // Writes what is buffered and releases the file. False when this or any
-  // earlier write, or the close itself, failed.
+  // Writes what is buffered, ends the file there (also after a failed
+  // write, so that no byte of an earlier version stays) and releases it.
+  // False when this or any earlier write, ending the file or the close
+  // itself failed.
   bool Close();
 
  private:

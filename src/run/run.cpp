@@ -66,7 +66,7 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock) {
   const bool input_open = input.Open(input_path);
   if (!input_open) std::printf("Can't open input file: %s", input_path.c_str());
 
-  // Opening the output empties it: never when it is the closure list or the
+  // Writing the output replaces its bytes: never when it is the closure list or the
   // settings file under another name.
   OutputFile output;
   const bool clash = SameFile(output_path, input_path) || SameFile(output_path, settings_path);

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "support.h"
 
@@ -87,13 +92,27 @@ TEST(TextFile, WritingStoresLfAsCrLfAndEveryOtherByteUnchanged) {
   EXPECT_EQ(crtest::ReadFile(dir / "out"), "a\r\nb\r\r\n" + std::string("\0\x1A\r", 3) + big + "\r\n\r\n");
 }
 
-TEST(TextFile, OpeningEmptiesAnExistingOutput) {
+TEST(TextFile, AnExistingOutputEndsUpHoldingExactlyTheNewText) {
   crtest::TempDir dir;
-  crtest::WriteFile(dir / "out", "old contents");
-  OutputFile out;
-  ASSERT_TRUE(out.Open(dir / "out"));
-  EXPECT_TRUE(out.Close());
-  EXPECT_EQ(crtest::ReadFile(dir / "out"), "");
+  const std::string long_old(700 * 1024, 'o');  // more than one write block
+  const struct {
+    std::string old_contents, text;
+  } cases[] = {
+      {"old contents", ""},
+      {"old contents that are longer", "new\n"},
+      {"old", "newer and longer\n"},
+      {"same", "SAME"},
+      {long_old, "short\n"},
+      {"short", long_old},
+  };
+  for (const auto& c : cases) {
+    crtest::WriteFile(dir / "out", c.old_contents);
+    OutputFile out;
+    ASSERT_TRUE(out.Open(dir / "out"));
+    EXPECT_TRUE(out.Write(c.text));
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(crtest::ReadFile(dir / "out"), OutputFile::StoredForm(c.text)) << c.text.size();
+  }
 }
 
 TEST(TextFile, FailedOpens) {
@@ -108,6 +127,30 @@ TEST(TextFile, FailedOpens) {
 }
 
 #ifndef _WIN32
+TEST(TextFile, AFailedWriteLeavesOnlyWhatWasWrittenAndNoOldBytes) {
+  // A file size limit makes the write fail part way (EFBIG once the signal is ignored).
+  crtest::TempDir dir;
+  crtest::WriteFile(dir / "out", std::string(3 * OutputFile::kWriteBlock, 'o'));
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*saved_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = OutputFile::kWriteBlock + 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+  OutputFile out;
+  ASSERT_TRUE(out.Open(dir / "out"));
+  out.Write(std::string(2 * OutputFile::kWriteBlock, 'n'));
+  const bool closed = out.Close();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler);
+
+  EXPECT_FALSE(closed);
+  const std::string left = crtest::ReadFile(dir / "out");
+  EXPECT_EQ(left, std::string(left.size(), 'n')) << "no byte of the earlier file stays behind";
+  EXPECT_LE(left.size(), OutputFile::kWriteBlock + 1000);
+}
+
 TEST(TextFile, AFullDeviceFailsTheWriteOrTheClose) {
   OutputFile out;
   ASSERT_TRUE(out.Open("/dev/full"));
