@@ -7,9 +7,10 @@ namespace cr {
 
 bool InputFile::Open(const std::string& path) {
   if (!file_.OpenForReading(path)) return false;
-  buffer_.reset(new char[block_]);
+  buffer_.reset(new char[block_ + kCopySlack]);
   capacity_ = block_;
   begin_ = scanned_ = end_ = 0;
+  SetSlack();
   at_end_ = failed_ = false;
   return true;
 }
@@ -25,12 +26,14 @@ bool InputFile::Fill() {
     // A line longer than the buffer grows it, geometrically; memory stays at
     // about one line.
     const std::size_t grown = std::max(capacity_ * 2, end_ + block_);
-    std::unique_ptr<char[]> larger(new char[grown]);
+    std::unique_ptr<char[]> larger(new char[grown + kCopySlack]);
     std::memcpy(larger.get(), buffer_.get(), end_);
     buffer_ = std::move(larger);
     capacity_ = grown;
   }
   std::int64_t n = file_.Read(buffer_.get() + end_, block_);
+  if (n > 0) end_ += static_cast<std::size_t>(n);
+  SetSlack();
   if (n < 0) {
     failed_ = true;
     return false;
@@ -39,8 +42,13 @@ bool InputFile::Fill() {
     at_end_ = true;
     return false;
   }
-  end_ += static_cast<std::size_t>(n);
   return true;
+}
+
+void InputFile::SetSlack() {
+  // Whatever is read past the end is copied but never written out; zeroed,
+  // it is at least never an unset value.
+  std::memset(buffer_.get() + end_, 0, kCopySlack);
 }
 
 bool InputFile::ReadLineSlow(std::string_view& line) {
@@ -72,7 +80,7 @@ void InputFile::Close() {
 bool OutputFile::Open(const std::string& path) {
   Close();
   if (!file_.OpenForWriting(path)) return false;
-  buffer_.reset(new char[kWriteBlock]);
+  buffer_.reset(new char[kWriteBlock + kCopySlack]);
   used_ = 0;
   failed_ = false;
   return true;

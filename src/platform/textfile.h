@@ -14,6 +14,24 @@
 
 namespace cr {
 
+// Bytes that may be read past the end of every line an InputFile delivers
+// and of every SlackText, so that the short pieces of a page line can be
+// copied as one fixed-size block each: no branch on their length, no call.
+constexpr std::size_t kCopySlack = 64;
+
+// A text followed by kCopySlack readable bytes, for OutputFile::WritePieces.
+class SlackText {
+ public:
+  explicit SlackText(std::string text) : size_(text.size()), bytes_(std::move(text)) {
+    bytes_.append(kCopySlack, '\0');
+  }
+  std::string_view View() const { return std::string_view(bytes_.data(), size_); }
+
+ private:
+  std::size_t size_;
+  std::string bytes_;
+};
+
 class InputFile {
  public:
   static constexpr std::size_t kDefaultBlock = 256 * 1024;
@@ -29,7 +47,8 @@ class InputFile {
   // last line without a line end counts; a final line end makes no extra
   // line. Every other byte, NUL and Ctrl-Z included, is ordinary text.
   // False at the end of the input or on a read error (see Failed()).
-  // `line` stays valid until the next call.
+  // `line` stays valid until the next call; kCopySlack readable bytes
+  // follow it.
   bool ReadLine(std::string_view& line) {
     // The common case, a whole line already in the buffer, stays inline.
     const std::size_t unscanned = end_ - begin_ - scanned_;
@@ -60,6 +79,7 @@ class InputFile {
   }
   bool ReadLineSlow(std::string_view& line);
   bool Fill();
+  void SetSlack();
 
   RawFile file_;
   std::size_t block_;
@@ -73,31 +93,6 @@ class InputFile {
   bool at_end_ = false;
   bool failed_ = false;
 };
-
-// Copies `size` bytes. Most pieces of a page line are short: those are
-// copied with a few fixed-size moves, which compilers turn into plain loads
-// and stores, instead of a call.
-inline void CopyPiece(char* to, const char* from, std::size_t size) {
-  if (size >= 8 && size <= 16) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + size - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + size - 8, &tail, 8);
-  } else if (size > 16 && size <= 32) {
-    std::uint64_t a, b, c, d;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + 8, 8);
-    std::memcpy(&c, from + size - 16, 8);
-    std::memcpy(&d, from + size - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + 8, &b, 8);
-    std::memcpy(to + size - 16, &c, 8);
-    std::memcpy(to + size - 8, &d, 8);
-  } else if (size > 0) {
-    std::memcpy(to, from, size);
-  }
-}
 
 class OutputFile {
  public:
@@ -135,18 +130,25 @@ class OutputFile {
   }
 
   // Writes the texts one after another, each as WriteRaw does, with one
-  // check for room; every text must point somewhere, even an empty one.
+  // check for room. Every text must be followed by kCopySlack readable bytes
+  // (a line of an InputFile, a SlackText, or a piece of either).
   template <std::size_t N>
-  void WriteRaw(const std::string_view (&texts)[N]) {
+  void WritePieces(const std::string_view (&texts)[N]) {
     std::size_t total = 0;
     for (std::string_view text : texts) total += text.size();
     if (total > kWriteBlock - used_) {
       for (std::string_view text : texts) WriteRaw(text);
       return;
     }
+    // A short piece is copied as a whole block; the bytes past its end land
+    // where the next piece, or the buffer's own slack, goes.
     char* at = buffer_.get() + used_;
     for (std::string_view text : texts) {
-      CopyPiece(at, text.data(), text.size());
+      if (text.size() <= kCopySlack) {
+        std::memcpy(at, text.data(), kCopySlack);
+      } else {
+        std::memcpy(at, text.data(), text.size());
+      }
       at += text.size();
     }
     used_ += total;

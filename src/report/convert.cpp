@@ -55,12 +55,12 @@ ConvertResult ConvertClosureList(OutputFile& output, InputFile* input, const Rep
   } else {
     // The texts of every line, translated once: a line read holds no LF, so
     // its fields go to the page as they are.
-    const std::string header = OutputFile::StoredForm(f.Header + "\n");
-    const std::string category_open = OutputFile::StoredForm(f.CategoryOpen);
-    const std::string category_close = OutputFile::StoredForm(f.CategoryClose + "\n");
-    const std::string org_open = OutputFile::StoredForm(f.OrgStatusOpen);
-    const std::string separator = OutputFile::StoredForm(f.OrgStatusSeparator);
-    const std::string org_close = OutputFile::StoredForm(f.OrgStatusClose + "\n");
+    const SlackText header(OutputFile::StoredForm(f.Header + "\n"));
+    const SlackText category_open(OutputFile::StoredForm(f.CategoryOpen));
+    const SlackText category_close(OutputFile::StoredForm(f.CategoryClose + "\n"));
+    const SlackText org_open(OutputFile::StoredForm(f.OrgStatusOpen));
+    const SlackText separator(OutputFile::StoredForm(f.OrgStatusSeparator));
+    const SlackText org_close(OutputFile::StoredForm(f.OrgStatusClose + "\n"));
 
     const CodePage& page = ActiveCodePage();
     ClosureRecord record;
@@ -71,15 +71,15 @@ ConvertResult ConvertClosureList(OutputFile& output, InputFile* input, const Rep
       if (!heading_written) {
         // Every line read before the first category heading brings one
         // heading line, blank and unusable lines too.
-        output.WriteRaw(header);
+        output.WriteRaw(header.View());
       }
       if (line.empty() || !Cut(line, page, record)) continue;
       if (record.Category != current_category) {
         current_category.assign(record.Category);
-        output.WriteRaw({category_open, record.Category, category_close});
+        output.WritePieces({category_open.View(), record.Category, category_close.View()});
         heading_written = true;
       }
-      output.WriteRaw({org_open, record.Org, separator, record.Status, org_close});
+      output.WritePieces({org_open.View(), record.Org, separator.View(), record.Status, org_close.View()});
       if (output.Failed()) break;  // a failed write is sticky: no use going on
     }
     if (input->Failed() || output.Failed()) return result();

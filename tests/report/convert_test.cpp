@@ -126,6 +126,46 @@ TEST(Convert, LongLinesAndManyLinesConvertWhole) {
   EXPECT_EQ(page.find("<c>S</c>"), page.rfind("<c>S</c>"));
 }
 
+// Short pieces are copied as fixed-size blocks that run past their ends:
+// every length around the block size, at the very end of the list and
+// across the output's write blocks, must still come out exact.
+TEST(Convert, PiecesOfEveryLengthComeOutExact) {
+  const std::size_t lengths[] = {0, 1, 7, 8, 9, 31, 32, 33, 63, 64, 65, 66, 127, 128, 300};
+  ReportFragments f = Short();
+  f.OrgStatusOpen = std::string(64, 'o');
+  f.OrgStatusSeparator = std::string(65, '-');
+  f.CategoryOpen = std::string(63, 'c');
+  const auto page_line = [&](const std::string& org, const std::string& status) {
+    return f.OrgStatusOpen + org + f.OrgStatusSeparator + status + "</o>";
+  };
+
+  for (std::size_t n : lengths) {  // one line, the last bytes of the list
+    const std::string org(n, 'a'), status(n, 'b');
+    const std::string input = "\"S\",\"" + org + "\",\"" + status + "\"";
+    EXPECT_EQ(Convert(&input, f), crtest::PageOf({"<html>", "<body>", "H", f.CategoryOpen + "S</c>",
+                                                   page_line(org, status), "</body>", "</html>"}))
+        << n;
+  }
+
+  std::string input;
+  std::vector<std::string> body{"H"};
+  for (int i = 0; i < 30000; ++i) {
+    const std::string org(lengths[i % 15], static_cast<char>('a' + i % 26));
+    const std::string status(lengths[(i / 15) % 15], 'z');
+    const std::string category = "K" + std::to_string(i / 7);
+    input += "\"" + category + "\",\"" + org + "\",\"" + status + "\"\r\n";
+    if (i % 7 == 0) body.push_back(f.CategoryOpen + category + "</c>");
+    body.push_back(page_line(org, status));
+  }
+  std::vector<std::string> lines{"<html>", "<body>"};
+  lines.insert(lines.end(), body.begin(), body.end());
+  lines.push_back("</body>");
+  lines.push_back("</html>");
+  const std::string expected = crtest::PageOf(lines);
+  ASSERT_GT(expected.size(), 4 * OutputFile::kWriteBlock);
+  EXPECT_EQ(Convert(&input, f), expected);
+}
+
 #ifndef _WIN32
 TEST(Convert, AFailingOutputStopsTheConversion) {
   crtest::TempDir dir;
