@@ -30,6 +30,14 @@ for name, r in large.items():
     mem = f"{memory[name]:.1f}" if name in memory else ""
     print(f"| {name} | {r['median']:.3f} | {r['user'] + r['system']:.3f} | {r['median'] / floor:.2f} | {mem} |")
 
+fresh = load("fresh.json")
+print("\nThe large list with no earlier page (every run creates the page file anew)")
+print("| command | median wall (s) | CPU (s) | ratio to floor |")
+print("|---|---|---|---|")
+floor = fresh["floor"]["median"]
+for name, r in fresh.items():
+    print(f"| {name} | {r['median']:.3f} | {r['user'] + r['system']:.3f} | {r['median'] / floor:.2f} |")
+
 print(f"\nSmall list: 500 lines, {size_mb('small.csv') * 1000:.0f} kB, settings file complete (read, not written)")
 print("| command | median wall (ms) | CPU (ms) | ratio to floor (cat of the list) |")
 print("|---|---|---|---|")

@@ -60,6 +60,11 @@ if command -v gawk >/dev/null; then large_cmds+=(-n gawk "LC_ALL=C gawk -f $root
 if command -v python3 >/dev/null; then large_cmds+=(-n python3 "python3 $root/bench/naive.py $work/large.csv $work/py.html"); fi
 if [ ${#dbcs_env[@]} -gt 0 ]; then large_cmds+=(-n "closure-report, GBK" "${dbcs_env[*]} $prog $work/large.csv $work/out-gbk.html"); fi
 "${hf[@]}" --export-json "$work/large.json" "${large_cmds[@]}" >/dev/null
+# The same with no earlier page: each run creates its file anew (the timed
+# runs above write over the page of the run before, as a scheduled job does).
+"${hf[@]}" --export-json "$work/fresh.json" --prepare "rm -f $work/fresh-floor.html $work/fresh-out.html" \
+  -n floor "cat $work/expected-large.html > $work/fresh-floor.html" \
+  -n closure-report "$prog $work/large.csv $work/fresh-out.html" >/dev/null
 "${hf[@]}" --export-json "$work/small.json" \
   -n floor "cat $work/small.csv > $work/floor-small.html" \
   -n closure-report "$prog $work/small.csv $work/out-small.html" \
