@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "codepage.h"
@@ -13,20 +14,36 @@ inline std::string_view Piece(const char* line, std::size_t start, std::size_t c
   return std::string_view(count > 0 ? line + start : line, count);
 }
 
-// Cuts `line` into `record`; false when it holds fewer than two commas.
-// Category from 1 for c1-2 bytes, Org from c1+2 for c2-c1-3, Status from c2+2
-// for L-c2-3. Whenever a count is above zero its piece lies inside the line
-// (c1 < c2 < L), so only the counts need the clamp to zero.
-inline bool Cut(std::string_view line, const CodePage& page, ClosureRecord& record) {
+// The category of a line whose first comma is at c1: from 1 for c1-2 bytes.
+inline std::string_view CategoryPiece(const char* line, std::size_t c1) {
+  return Piece(line, 1, c1 > 2 ? c1 - 2 : 0);
+}
+
+// Cuts `line` into `record` by the positions c1 < c2 < L of its first two
+// commas: Category from 1 for c1-2 bytes, Org from c1+2 for c2-c1-3, Status
+// from c2+2 for L-c2-3. Whenever a count is above zero its piece lies inside
+// the line, so only the counts need the clamp to zero.
+inline void CutAt(std::string_view line, std::size_t c1, std::size_t c2, ClosureRecord& record) {
   const std::size_t length = line.size();
-  const std::size_t c1 = page.Find(line, ',');
-  if (c1 == CodePage::npos || c1 + 1 >= length) return false;
-  const std::size_t c2 = page.Find(line, ',', c1 + 1);
-  if (c2 == CodePage::npos) return false;
   const char* at = line.data();
-  record.Category = Piece(at, 1, c1 > 2 ? c1 - 2 : 0);
+  record.Category = CategoryPiece(at, c1);
   record.Org = Piece(at, c1 + 2, c2 - c1 > 3 ? c2 - c1 - 3 : 0);
   record.Status = Piece(at, c2 + 2, length - c2 > 3 ? length - c2 - 3 : 0);
+}
+
+// Position of the second comma of `line` given its first, c1; npos when the
+// line is unusable (nothing after c1, or no second comma).
+inline std::size_t SecondComma(std::string_view line, const CodePage& page, std::size_t c1) {
+  if (c1 == CodePage::npos || c1 + 1 >= line.size()) return CodePage::npos;
+  return page.Find(line, ',', c1 + 1);
+}
+
+// Cuts `line` into `record`; false when it holds fewer than two commas.
+inline bool Cut(std::string_view line, const CodePage& page, ClosureRecord& record) {
+  const std::size_t c1 = page.Find(line, ',');
+  const std::size_t c2 = SecondComma(line, page, c1);
+  if (c2 == CodePage::npos) return false;
+  CutAt(line, c1, c2, record);
   return true;
 }
 
@@ -65,7 +82,14 @@ ConvertResult ConvertClosureList(OutputFile& output, InputFile* input, const Rep
     const CodePage& page = ActiveCodePage();
     ClosureRecord record;
     bool heading_written = false;
-    std::string current_category;  // reused, so the steady state allocates nothing
+    // The last usable line up to and including its first comma; its category
+    // is the current one. A line that begins with the same bytes has its
+    // first comma at the same place (in any code page: the same bytes split
+    // into the same characters) and the same category, so the common case,
+    // a run of lines of one category, needs neither a search for the first
+    // comma nor a comparison of categories. Reused: the steady state
+    // allocates nothing.
+    std::string start;
     std::string_view line;
     while (input->ReadLine(line)) {
       if (!heading_written) {
@@ -73,11 +97,20 @@ ConvertResult ConvertClosureList(OutputFile& output, InputFile* input, const Rep
         // heading line, blank and unusable lines too.
         output.WriteRaw(header.View());
       }
-      if (line.empty() || !Cut(line, page, record)) continue;
-      if (record.Category != current_category) {
-        current_category.assign(record.Category);
-        output.WritePieces({category_open.View(), record.Category, category_close.View()});
-        heading_written = true;
+      if (line.empty()) continue;
+      const bool same_start = !start.empty() && line.size() > start.size() &&
+                              std::memcmp(line.data(), start.data(), start.size()) == 0;
+      const std::size_t c1 = same_start ? start.size() - 1 : page.Find(line, ',');
+      const std::size_t c2 = SecondComma(line, page, c1);
+      if (c2 == CodePage::npos) continue;
+      CutAt(line, c1, c2, record);
+      if (!same_start) {
+        const std::string_view current = CategoryPiece(start.data(), start.empty() ? 0 : start.size() - 1);
+        if (record.Category != current) {
+          output.WritePieces({category_open.View(), record.Category, category_close.View()});
+          heading_written = true;
+        }
+        start.assign(line.data(), c1 + 1);
       }
       output.WritePieces({org_open.View(), record.Org, separator.View(), record.Status, org_close.View()});
       if (output.Failed()) break;  // a failed write is sticky: no use going on

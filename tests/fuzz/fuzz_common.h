@@ -25,6 +25,16 @@ inline void WriteScratch(const std::string& path, const std::uint8_t* data, std:
   std::fclose(f);
 }
 
+inline std::string ReadScratch(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) __builtin_trap();
+  std::string contents;
+  char block[65536];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) contents.append(block, n);
+  std::fclose(f);
+  return contents;
+}
+
 // Odd selector: a double-byte table (lead bytes 0x81 to 0xFE); even: single byte.
 inline void ChooseCodePage(std::uint8_t selector) {
   if (selector & 1) {
