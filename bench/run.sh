@@ -12,7 +12,14 @@ root=$PWD
 
 large_lines=2000000 runs=7 callgrind_lines=200000
 if [ "${1:-}" = "--smoke" ]; then large_lines=20000 runs=2 callgrind_lines=2000; fi
-work=${BENCH_DIR:-$(mktemp -d /tmp/closure-bench.XXXXXX)}
+# The generated lists and pages take about 2 GB: a folder of our own is
+# removed at the end; one named by BENCH_DIR is kept for a look afterwards.
+if [ -n "${BENCH_DIR:-}" ]; then
+  work=$BENCH_DIR
+else
+  work=$(mktemp -d /tmp/closure-bench.XXXXXX)
+  trap 'rm -rf "$work"' EXIT
+fi
 mkdir -p "$work/bin"
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCLOSURE_REPORT_TESTS=OFF -DCLOSURE_REPORT_BENCH=ON >/dev/null
