@@ -135,10 +135,10 @@ bool RawFile::OpenForWriting(const std::string& path) {
   do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
+  // (A folder never opens for writing.) Only a regular file has an end to set.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
-    errno = EISDIR;
     return false;
   }
   regular_ = S_ISREG(st.st_mode);
