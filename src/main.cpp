@@ -1,11 +1,11 @@
-#include "codepage.h"
-#include "localtime.h"
-#include "run.h"
+#include "os/hostcodepage.h"
+#include "os/localtime.h"
+#include "run/run.h"
+#include "text/codepage.h"
 
 int main(int argc, char** argv) {
-  // The code page is fixed once at start-up, the way the Windows run-time
-  // library selects the system's; nothing of it can be seen before the run
-  // takes its start time.
+  // One code page for the whole run, chosen before it starts: every search of
+  // the paths, the settings and the list must split characters alike.
   cr::SetActiveCodePage(cr::CodePageFromEnvironment());
   return cr::RunClosureReport(argc, argv, cr::CurrentTime);
 }

@@ -1,11 +1,15 @@
 // Reading the closure list and writing the report page.
+//
+//   "Schools","Oak Hill School","Closed"     one line of the list
+//   <h4>...Schools...</h4>                   a heading where the category changes
+//   <p>...Oak Hill School is Closed...</p>   one line per usable list line
 #pragma once
 
 #include <optional>
 #include <string_view>
 
-#include "settings.h"
-#include "textfile.h"
+#include "report/fragments.h"
+#include "text/textfile.h"
 
 namespace cr {
 
@@ -20,15 +24,15 @@ struct ClosureRecord {
 // Cuts `line` (without its line end) by the positions c1 and c2 of its first
 // two commas: Category from 1 for c1-2 bytes, Org from c1+2 for c2-c1-3,
 // Status from c2+2 for L-c2-3, each clamped to the line. None when the line
-// holds fewer than two commas.
+// holds fewer than two commas. `"a","b","c"` gives a, b and c.
 std::optional<ClosureRecord> ParseClosureLine(std::string_view line);
 
 enum class ConvertResult { Ok, ReadFailed, WriteFailed };
 
 // Writes the whole page into `output` from the lines of `input` (or, when
-// `input` is null, with the no-closure notice) and `fragments`. Reads the
-// input to its end and opens or closes nothing. Stops at the first read or
-// write failure and says which.
-ConvertResult ConvertClosureList(OutputFile& output, InputFile* input, const ReportFragments& fragments);
+// `input` is null, with the no-closure notice) and `fragments`, and flushes
+// it. Reads the input to its end. Stops at the first read or write failure
+// and says which.
+ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const ReportFragments& fragments);
 
 }  // namespace cr

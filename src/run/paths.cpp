@@ -1,14 +1,10 @@
-#include "codepage.h"
-#include "run.h"
+#include "run/run.h"
+
+#include "text/codepage.h"
 
 namespace cr {
 
 namespace {
-
-std::string DirUpToLast(std::string_view program_path, char separator) {
-  std::size_t at = ActiveCodePage().FindLast(program_path, separator);
-  return at == CodePage::npos ? std::string() : std::string(program_path.substr(0, at + 1));
-}
 
 std::string Join(std::string_view dir, std::string_view argument) {
   std::string path;
@@ -18,7 +14,12 @@ std::string Join(std::string_view dir, std::string_view argument) {
 
 }  // namespace
 
-std::string WindowsProgramDir(std::string_view program_path) { return DirUpToLast(program_path, '\\'); }
+// Windows paths are text in the code page: a trail byte with the code of
+// '\\' is part of a character, not a separator.
+std::string WindowsProgramDir(std::string_view program_path) {
+  std::size_t at = ActiveCodePage().FindLast(program_path, '\\');
+  return at == CodePage::npos ? std::string() : std::string(program_path.substr(0, at + 1));
+}
 
 std::string WindowsSettingsPath(std::string_view program_path) {
   // No test for a dot: the last three bytes go whatever they are.
@@ -31,7 +32,11 @@ std::string WindowsResolveArgument(std::string_view program_dir, std::string_vie
   return std::string(argument);
 }
 
-std::string PosixProgramDir(std::string_view program_path) { return DirUpToLast(program_path, '/'); }
+// The kernel splits a path at every '/' byte, whatever the code page.
+std::string PosixProgramDir(std::string_view program_path) {
+  std::size_t at = program_path.rfind('/');
+  return at == std::string_view::npos ? std::string() : std::string(program_path.substr(0, at + 1));
+}
 
 std::string PosixSettingsPath(std::string_view program_path) { return std::string(program_path) + ".ini"; }
 

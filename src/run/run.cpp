@@ -1,11 +1,14 @@
-#include "run.h"
+#include "run/run.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "rawfile.h"
-#include "report.h"
-#include "settings.h"
-#include "textfile.h"
+#include "os/rawfile.h"
+#include "report/report.h"
+#include "settings/settings.h"
+#include "text/textfile.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,9 +21,11 @@ namespace cr {
 
 namespace {
 
-// There is no application framework to start here; the step, and its
-// failure road, stay in the run so that the order of the phases is the same.
-bool InitializeFramework() { return true; }
+#ifdef _WIN32
+constexpr const char* kSeparators = "\\/:";
+#else
+constexpr const char* kSeparators = "/";
+#endif
 
 // The program's own full file name, for a run started with no argument vector.
 std::string ModuleFileName() {
@@ -35,15 +40,16 @@ std::string ModuleFileName() {
 #endif
 }
 
+// The program's file name without its folder, to begin a diagnostic with.
+std::string ProgramName(const std::string& program_path) {
+  const std::size_t slash = program_path.find_last_of(kSeparators);
+  return slash == std::string::npos ? program_path : program_path.substr(slash + 1);
+}
+
 }  // namespace
 
 int RunClosureReport(int argc, const char* const* argv, Clock clock) {
   const std::int64_t start_time = clock();
-
-  if (!InitializeFramework()) {
-    std::printf("Fatal Error: MFC initialization failed\n");
-    return kFrameworkFailed;
-  }
 
   const std::string program_path = argc > 0 && argv[0] != nullptr ? std::string(argv[0]) : ModuleFileName();
   const std::string program_dir = ProgramDirOf(program_path);
@@ -60,25 +66,38 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock) {
   const std::string input_path = ResolveArgument(program_dir, argv[1]);
   const std::string output_path = ResolveArgument(program_dir, argv[2]);
 
-  const ReportFragments fragments = LoadReportFragments(settings_path, start_time);
+  std::vector<std::string> diagnostics;
+  const ReportFragments fragments = LoadReportFragments(settings_path, start_time, &diagnostics);
+  // Standard output is the program's own messages alone; what it has to say
+  // about the settings file goes to standard error, for a scheduler's log.
+  for (const std::string& text : diagnostics) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName(program_path).c_str(), text.c_str());
+  }
 
-  InputFile input;
-  const bool input_open = input.Open(input_path);
+  RawFile input;
+  const bool input_open = input.OpenForReading(input_path);
   if (!input_open) std::printf("Can't open input file: %s", input_path.c_str());
 
   // Writing the output replaces its bytes: never when it is the closure list or the
   // settings file under another name.
-  OutputFile output;
+  RawFile output;
   const bool clash = SameFile(output_path, input_path) || SameFile(output_path, settings_path);
-  if (clash || !output.Open(output_path)) {
+  if (clash || !output.OpenForWriting(output_path)) {
     std::printf("Can't open output file: %s", output_path.c_str());
     input.Close();
     return kOutputOpenFailed;
   }
 
-  const ConvertResult converted = ConvertClosureList(output, input_open ? &input : nullptr, fragments);
+  ConvertResult converted;
+  {
+    std::optional<LineReader> lines;
+    if (input_open) lines.emplace(input);
+    TextWriter page(output);
+    converted = ConvertClosureList(page, lines ? &*lines : nullptr, fragments);
+  }
   input.Close();
-  const bool closed = output.Close();
+  bool closed = output.EndHere();
+  closed = output.Close() && closed;
 
   if (converted == ConvertResult::ReadFailed) {
     std::printf("Can't read input file: %s\n", input_path.c_str());

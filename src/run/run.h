@@ -11,7 +11,7 @@ namespace cr {
 // Exit statuses. There is no 3.
 enum ExitStatus : int {
   kCompleted = 0,
-  kFrameworkFailed = 1,
+  kFrameworkFailed = 1,  // reserved: this build has no start-up step that can fail
   kWrongArgumentCount = 2,
   kOutputOpenFailed = 4,
   kReadOrWriteFailed = 5,  // a read, write or close failed after both files opened

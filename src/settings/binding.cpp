@@ -1,22 +1,17 @@
 #include <optional>
 
-#include "inifile.h"
-#include "rawfile.h"
-#include "savefile.h"
-#include "settings.h"
+#include "text/inifile.h"
+#include "os/rawfile.h"
+#include "os/savefile.h"
+#include "settings/settings.h"
 
 namespace cr {
 
 namespace {
 
-// Every value passes through a read that keeps at most size - 1 bytes.
-constexpr std::size_t kReadSize = 3000;
-constexpr std::size_t kHtmlCloseReadSize = 300;
-
 // Reads one key with its fallback and limit and writes the text read straight
-// back, as the program has always done, so that the first run leaves a
-// complete file. A stored value longer than the limit is cut for this run
-// only: the file keeps it whole.
+// back, so that the first run leaves a complete file. A stored value longer
+// than the limit is cut for this run only: the file keeps it whole.
 std::string ReadAndWriteBack(IniFile& ini, std::string_view key, std::string_view fallback, std::size_t size) {
   std::optional<std::string> stored = ini.Get(kSettingsSection, key);
   std::string text = stored ? std::move(*stored) : std::string(fallback);
@@ -26,9 +21,23 @@ std::string ReadAndWriteBack(IniFile& ini, std::string_view key, std::string_vie
   return text;
 }
 
+// The notice's fallback is composed from the heading, so the heading must be
+// settled first.
+constexpr bool HeadingComesBeforeNotice() {
+  bool heading_seen = false;
+  for (const FragmentKey& k : kFragmentKeys) {
+    if (k.settle == Settle::Heading) heading_seen = true;
+    if (k.settle == Settle::Notice) return heading_seen;
+  }
+  return false;
+}
+static_assert(HeadingComesBeforeNotice(), "the notice is composed from the settled heading");
+
 }  // namespace
 
-ReportFragments LoadReportFragments(const std::string& settings_path, std::int64_t start_time) {
+ReportFragments LoadReportFragments(const std::string& settings_path, std::int64_t start_time,
+                                    std::vector<std::string>* diagnostics) {
+  (void)diagnostics;  // nothing to say yet
   std::string bytes;
   const ReadWholeResult read = ReadWholeFile(settings_path, bytes);
   IniFile ini(read == ReadWholeResult::Read ? std::move(bytes) : std::string());
@@ -37,24 +46,27 @@ ReportFragments LoadReportFragments(const std::string& settings_path, std::int64
   const bool may_save = read != ReadWholeResult::Unreadable && ini.Understood();
 
   ReportFragments f;
-  f.HtmlOpen = ReadAndWriteBack(ini, "HtmlOpen", builtin::kHtmlOpen, kReadSize);
-  f.HtmlClose = ReadAndWriteBack(ini, "HtmlClose", builtin::kHtmlClose, kHtmlCloseReadSize);
-  f.BodyOpen = ReadAndWriteBack(ini, "BodyOpen", builtin::kBodyOpen, kReadSize);
-  f.BodyClose = ReadAndWriteBack(ini, "BodyClose", builtin::kBodyClose, kReadSize);
-  f.Header = ReadAndWriteBack(ini, "Header", builtin::kHeader, kReadSize);
-  StampHeader(f.Header, start_time);
-  // The built-in notice carries the heading as the first pass stamped it.
-  const std::string notice_fallback = ComposeNoClosureDefault(f.Header);
-  f.NoClosureHeader = ExpandLineMarkers(ReadAndWriteBack(ini, "NoClosureHeader", notice_fallback, kReadSize));
-  StampHeader(f.Header, start_time);
-  f.CategoryOpen = ReadAndWriteBack(ini, "CategoryOpen", builtin::kCategoryOpen, kReadSize);
-  f.CategoryClose = ReadAndWriteBack(ini, "CategoryClose", builtin::kCategoryClose, kReadSize);
-  f.OrgStatusOpen = ReadAndWriteBack(ini, "OrgStatusOpen", builtin::kOrgStatusOpen, kReadSize);
-  f.OrgStatusClose = ReadAndWriteBack(ini, "OrgStatusClose", builtin::kOrgStatusClose, kReadSize);
-  f.OrgStatusSeparator = ReadAndWriteBack(ini, "OrgStatusSeparator", builtin::kOrgStatusSeparator, kReadSize);
+  for (const FragmentKey& k : kFragmentKeys) {
+    switch (k.settle) {
+      case Settle::AsRead:
+        f.*k.field = ReadAndWriteBack(ini, k.key, k.builtin, k.read_size);
+        break;
+      case Settle::Heading:
+        f.*k.field = ReadAndWriteBack(ini, k.key, k.builtin, k.read_size);
+        StampHeader(f.*k.field, start_time);
+        break;
+      case Settle::Notice:
+        // The built-in notice carries the heading as the first pass stamped
+        // it; the second pass then finds a second "*DATE*" or "*TIME*" in
+        // the heading alone.
+        f.*k.field = ExpandLineMarkers(ReadAndWriteBack(ini, k.key, ComposeNoClosureDefault(f.Header), k.read_size));
+        StampHeader(f.Header, start_time);
+        break;
+    }
+  }
 
-  // All fourteen steps work on the contents in memory; the file is written
-  // once, and not at all when every value was already stored as read.
+  // Every step works on the contents in memory; the file is written once,
+  // and not at all when every value was already stored as read.
   if (may_save && ini.Changed()) SaveFileSafely(settings_path, ini.Bytes());
   return f;
 }

@@ -1,12 +1,12 @@
-#include "codepage.h"
-#include "settings.h"
+#include "text/codepage.h"
+#include "settings/settings.h"
 
 namespace cr {
 
 std::string ComposeNoClosureDefault(std::string_view heading) {
   std::string notice;
-  notice.reserve(heading.size() + builtin::kNoClosureSuffix.size());
-  notice.append(heading).append(builtin::kNoClosureSuffix);
+  notice.reserve(heading.size() + kNoClosureSuffix.size());
+  notice.append(heading).append(kNoClosureSuffix);
   return notice;
 }
 

@@ -1,6 +1,6 @@
-#include "codepage.h"
-#include "localtime.h"
-#include "settings.h"
+#include "text/codepage.h"
+#include "os/localtime.h"
+#include "settings/settings.h"
 
 namespace cr {
 

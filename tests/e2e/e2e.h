@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "localtime.h"
-#include "settings.h"
+#include "os/localtime.h"
+#include "settings/settings.h"
 #include "expected.h"
 #include "support.h"
 

@@ -1,28 +1,77 @@
 // Line cutting and grouping over arbitrary lists: every cut stays inside its
-// line, and the page equals one built by a plain reference: split at LF, cut
-// each line on its own, compare each category with a copy of the last one.
+// line, and the page equals one built by a plain reference with arithmetic of
+// its own: split at LF, walk each line character by character for its
+// commas, cut with clamped signed positions, compare each category with a
+// copy of the last one.
 #include <string>
 
 #include "fuzz_common.h"
-#include "report.h"
+#include "report/report.h"
+#include "text/textfile.h"
+
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+// The first comma at or after `from` that is a character of its own.
+std::size_t RefComma(std::string_view s, std::size_t from, const std::array<bool, 256>& lead) {
+  for (std::size_t i = 0; i < s.size(); i += lead[static_cast<unsigned char>(s[i])] ? 2 : 1) {
+    if (i >= from && s[i] == ',') return i;
+  }
+  return kNone;
+}
+
+// The piece from `start` for `count`, a negative start or count taken as 0,
+// a piece running past the end stopping there.
+std::string RefPiece(std::string_view s, long long start, long long count) {
+  if (start < 0) start = 0;
+  if (count < 0) count = 0;
+  const long long size = static_cast<long long>(s.size());
+  if (start >= size) return std::string();
+  if (count > size - start) count = size - start;
+  return std::string(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
+}
+
+struct RefFields {
+  bool usable = false;
+  std::string category, org, status;
+};
+
+RefFields RefCut(std::string_view line, const std::array<bool, 256>& lead) {
+  RefFields r;
+  const std::size_t c1 = RefComma(line, 0, lead);
+  if (c1 == kNone || c1 + 1 >= line.size()) return r;
+  const std::size_t c2 = RefComma(line, c1 + 1, lead);
+  if (c2 == kNone) return r;
+  const long long a = static_cast<long long>(c1), b = static_cast<long long>(c2);
+  const long long length = static_cast<long long>(line.size());
+  r.usable = true;
+  r.category = RefPiece(line, 1, a - 2);
+  r.org = RefPiece(line, a + 2, b - a - 3);
+  r.status = RefPiece(line, b + 2, length - b - 3);
+  return r;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  crfuzz::ChooseCodePage(data[0]);
+  const std::array<bool, 256> lead = crfuzz::ChooseCodePage(data[0]);
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  // ParseClosureLine on the whole input as one line: fields lie inside it.
-  if (auto r = cr::ParseClosureLine(text)) {
+  // ParseClosureLine on the whole input as one line: the reference's fields,
+  // each lying inside the line.
+  const auto r = cr::ParseClosureLine(text);
+  const RefFields whole = RefCut(text, lead);
+  if (r.has_value() != whole.usable) __builtin_trap();
+  if (r) {
     for (std::string_view field : {r->Category, r->Org, r->Status}) {
       if (!field.empty() && (field.data() < text.data() || field.data() + field.size() > text.data() + text.size()))
         __builtin_trap();
     }
-    if (r->Category.size() + r->Org.size() + r->Status.size() + 2 > text.size()) __builtin_trap();
+    if (r->Category != whole.category || r->Org != whole.org || r->Status != whole.status) __builtin_trap();
   }
 
-  const std::string& in_path = crfuzz::ScratchPath("convert-in");
-  const std::string& out_path = crfuzz::ScratchPath("convert-out");
-  crfuzz::WriteScratch(in_path, data + 1, size - 1);
   cr::ReportFragments f;
   f.HtmlOpen = "<html>";
   f.BodyOpen = "<body>";
@@ -35,12 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   f.OrgStatusOpen = "<o>";
   f.OrgStatusSeparator = " is ";
   f.OrgStatusClose = "</o>";
-  cr::InputFile in(1 + data[0] % 32);
-  cr::OutputFile out;
-  if (!in.Open(in_path) || !out.Open(out_path)) __builtin_trap();
+  cr::MemorySource source(text);
+  cr::LineReader in(source, 1 + data[0] % 32);
+  cr::StringSink sink;
+  cr::TextWriter out(sink);
   if (cr::ConvertClosureList(out, &in, f) != cr::ConvertResult::Ok) __builtin_trap();
-  in.Close();
-  if (!out.Close()) __builtin_trap();
 
   std::string expected = "<html>\r\n<body>\r\n";
   std::string current;
@@ -48,24 +96,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t from = 0;
   while (from < text.size()) {
     std::size_t lf = text.find('\n', from);
-    const std::size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
-    if (lf == std::string_view::npos) lf = text.size();
+    const std::size_t next = lf == kNone ? text.size() : lf + 1;
+    if (lf == kNone) lf = text.size();
     else if (lf > from && text[lf - 1] == '\r') --lf;
     const std::string_view line = text.substr(from, lf - from);
     from = next;
     if (!heading_written) expected += "H\r\n";
-    if (line.empty()) continue;
-    const auto r = cr::ParseClosureLine(line);
-    if (!r) continue;
-    if (r->Category != current) {
-      current = std::string(r->Category);
+    const RefFields fields = RefCut(line, lead);
+    if (!fields.usable) continue;
+    if (fields.category != current) {
+      current = fields.category;
       expected += "<c>" + current + "</c>\r\n";
       heading_written = true;
     }
-    expected += "<o>" + std::string(r->Org) + " is " + std::string(r->Status) + "</o>\r\n";
+    expected += "<o>" + fields.org + " is " + fields.status + "</o>\r\n";
   }
   if (!heading_written) expected += "N\r\n";
   expected += "</body>\r\n</html>\r\n";
-  if (crfuzz::ReadScratch(out_path) != expected) __builtin_trap();
+  if (sink.bytes != expected) __builtin_trap();
   return 0;
 }

@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_common.h"
-#include "textfile.h"
+#include "text/textfile.h"
 
 namespace {
 
@@ -33,12 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const std::size_t block = 1 + data[0] % 64;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::string& path = crfuzz::ScratchPath("reader");
-  crfuzz::WriteScratch(path, data + 1, size - 1);
-  cr::InputFile in(block);
-  if (!in.Open(path)) __builtin_trap();
+  cr::MemorySource source(bytes);
+  cr::LineReader in(source, block);
   std::vector<std::string> lines;
-  std::string_view line;
+  cr::SlackView line;
   while (in.ReadLine(line)) lines.emplace_back(line);
   if (in.Failed() || lines != Reference(bytes)) __builtin_trap();
   return 0;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "inifile.h"
+#include "text/inifile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const char* const kKeys[] = {"HtmlOpen", "HtmlClose", "Header", "NoClosureHeader", "OrgStatusSeparator"};

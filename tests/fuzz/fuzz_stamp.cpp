@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_common.h"
-#include "settings.h"
+#include "settings/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 9) return 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "report.h"
+#include <algorithm>
+
+#include "report/report.h"
 #include "support.h"
 
 namespace cr {
@@ -24,23 +26,16 @@ ReportFragments Short() {
 }
 
 std::string Convert(const std::string* input_bytes, const ReportFragments& f = Short()) {
-  crtest::TempDir dir;
-  InputFile input;
-  if (input_bytes != nullptr) {
-    crtest::WriteFile(dir / "in.csv", *input_bytes);
-    EXPECT_TRUE(input.Open(dir / "in.csv"));
-  }
-  OutputFile output;
-  EXPECT_TRUE(output.Open(dir / "out.htm"));
+  MemorySource source(input_bytes != nullptr ? *input_bytes : std::string_view());
+  LineReader input(source);
+  StringSink sink;
+  TextWriter output(sink);
   EXPECT_EQ(ConvertClosureList(output, input_bytes ? &input : nullptr, f), ConvertResult::Ok);
-  std::string_view rest;
+  SlackView rest;
   if (input_bytes != nullptr) {
     EXPECT_FALSE(input.ReadLine(rest)) << "the input is read to its end";
   }
-  EXPECT_TRUE(output.IsOpen()) << "the output is left open";
-  input.Close();
-  EXPECT_TRUE(output.Close());
-  return crtest::ReadFile(dir / "out.htm");
+  return sink.bytes;
 }
 
 struct PageCase {
@@ -171,24 +166,53 @@ TEST(Convert, PiecesOfEveryLengthComeOutExact) {
   lines.push_back("</body>");
   lines.push_back("</html>");
   const std::string expected = crtest::PageOf(lines);
-  ASSERT_GT(expected.size(), 4 * OutputFile::kWriteBlock);
+  ASSERT_GT(expected.size(), 4 * TextWriter::kWriteBlock);
   EXPECT_EQ(Convert(&input, f), expected);
 }
 
-#ifndef _WIN32
+// A sink that takes `room` bytes and then fails, like a full disk; a source
+// that fails after its first block, like a failing drive.
+struct FullSink : ByteSink {
+  explicit FullSink(std::size_t room) : room(room) {}
+  bool Write(const char*, std::size_t size) override {
+    ++calls;
+    if (size > room) return false;
+    room -= size;
+    return true;
+  }
+  std::size_t room;
+  int calls = 0;
+};
+struct FailingSource : ByteSource {
+  explicit FailingSource(std::string first) : first(std::move(first)) {}
+  std::int64_t Read(char* data, std::size_t size) override {
+    if (first.empty()) return -1;
+    const std::size_t n = std::min(size, first.size());
+    first.copy(data, n);
+    first.erase(0, n);
+    return static_cast<std::int64_t>(n);
+  }
+  std::string first;
+};
+
 TEST(Convert, AFailingOutputStopsTheConversion) {
-  crtest::TempDir dir;
   std::string input;
   for (int i = 0; i < 100000; ++i) input += "\"S\",\"org\",\"closed\"\n";
-  crtest::WriteFile(dir / "in.csv", input);
-  InputFile in;
-  ASSERT_TRUE(in.Open(dir / "in.csv"));
-  OutputFile out;
-  ASSERT_TRUE(out.Open("/dev/full"));
+  MemorySource source(input);
+  LineReader in(source);
+  FullSink sink(1000);
+  TextWriter out(sink);
   EXPECT_EQ(ConvertClosureList(out, &in, Short()), ConvertResult::WriteFailed);
-  EXPECT_FALSE(out.Close());
+  EXPECT_EQ(sink.calls, 1) << "nothing more is tried after the first failed write";
 }
-#endif
+
+TEST(Convert, AFailingInputIsReportedAsSuch) {
+  FailingSource source("\"S\",\"a\",\"b\"\n\"S\",\"c\"");
+  LineReader in(source);
+  StringSink sink;
+  TextWriter out(sink);
+  EXPECT_EQ(ConvertClosureList(out, &in, Short()), ConvertResult::ReadFailed);
+}
 
 }  // namespace
 }  // namespace cr

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "codepage.h"
-#include "report.h"
+#include "text/codepage.h"
+#include "report/report.h"
 
 namespace cr {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "codepage.h"
-#include "run.h"
+#include "text/codepage.h"
+#include "run/run.h"
 
 namespace cr {
 namespace {

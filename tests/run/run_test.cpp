@@ -8,7 +8,7 @@
 #include <unistd.h>
 #endif
 
-#include "run.h"
+#include "run/run.h"
 #include "support.h"
 
 namespace cr {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "expected.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "support.h"
 
 namespace cr {
@@ -111,8 +111,9 @@ TEST_F(Binding, ReadLimitsCutTheRecordButNeverTheFile) {
   EXPECT_EQ(f.HtmlClose, long_close.substr(0, 299));
   EXPECT_EQ(f.HtmlOpen, long_open.substr(0, 2999));
   // The composed notice fallback is cut like a stored value, and stored cut.
-  const std::string composed_cut = ("x" + long_header + std::string(builtin::kNoClosureSuffix)).substr(0, 2999);
-  EXPECT_EQ(f.NoClosureHeader, ExpandLineMarkers(composed_cut));
+  const std::string composed_cut = "x" + long_header + "[n]<BR>[";  // 2999 bytes: the suffix cut in its 2nd marker
+  ASSERT_EQ(composed_cut.size(), 2999u);
+  EXPECT_EQ(f.NoClosureHeader, "x" + long_header + "\n<BR>[");
   const std::string file = crtest::ReadFile(Ini());
   EXPECT_NE(file.find("HtmlClose=" + long_close + "\r\n"), std::string::npos);
   EXPECT_NE(file.find("HtmlOpen=" + long_open + "\r\n"), std::string::npos);

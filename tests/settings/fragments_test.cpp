@@ -1,27 +1,43 @@
 #include <gtest/gtest.h>
 
-#include "codepage.h"
-#include "settings.h"
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "text/codepage.h"
+#include "settings/settings.h"
 
 namespace cr {
 namespace {
 
-TEST(Fragments, BuiltInTextsHaveTheirDocumentedShape) {
-  EXPECT_EQ(builtin::kHeader.size(), 73u);
-  EXPECT_EQ(builtin::kHeader.find("*DATE*"), 44u);
-  EXPECT_EQ(builtin::kHeader.find("*TIME*"), 54u);
-  EXPECT_EQ(builtin::kNoClosureSuffix.size(), 91u);
-  EXPECT_EQ(builtin::kOrgStatusSeparator, " is ");
+const std::string kBuiltInHeader = "<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>";
+
+TEST(Fragments, TheKeyTableHoldsTheBuiltInTextsInTheirOrder) {
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"HtmlOpen", "<html>"},
+      {"HtmlClose", "</html>"},
+      {"BodyOpen", "<body bgcolor=\"#C0C0C0\">"},
+      {"BodyClose", "</body>"},
+      {"Header", kBuiltInHeader},
+      {"NoClosureHeader", ""},
+      {"CategoryOpen", "<h4><font color=\"#FF0000\"><u>"},
+      {"CategoryClose", "</u></font></h4>"},
+      {"OrgStatusOpen", "<p><font color=\"#0000FF\">"},
+      {"OrgStatusClose", "</font></p>"},
+      {"OrgStatusSeparator", " is "},
+  };
+  std::vector<std::pair<std::string, std::string>> table;
+  for (const FragmentKey& k : kFragmentKeys) table.emplace_back(k.key, k.builtin);
+  EXPECT_EQ(table, expected);
 }
 
 TEST(Fragments, BuiltInNoticeIsTheHeadingFollowedByTheExpandedSuffix) {
-  const std::string notice = ExpandLineMarkers(ComposeNoClosureDefault(builtin::kHeader));
-  EXPECT_EQ(notice.size(), 152u);
-  EXPECT_EQ(notice, std::string(builtin::kHeader) +
+  const std::string notice = ExpandLineMarkers(ComposeNoClosureDefault(kBuiltInHeader));
+  EXPECT_EQ(notice, kBuiltInHeader +
                         "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n");
   // An empty heading leaves the suffix alone, which begins with a line feed.
-  EXPECT_EQ(ExpandLineMarkers(ComposeNoClosureDefault("")).size(), 79u);
-  EXPECT_EQ(ExpandLineMarkers(ComposeNoClosureDefault("")).front(), '\n');
+  EXPECT_EQ(ExpandLineMarkers(ComposeNoClosureDefault("")),
+            "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n");
 }
 
 struct MarkerCase {

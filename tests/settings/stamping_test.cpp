@@ -3,7 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "settings.h"
+#include "settings/settings.h"
 #include "support.h"
 
 namespace cr {
@@ -91,7 +91,7 @@ const std::string D = "March 05, 2024", T = "09:07:02 AM";
 INSTANTIATE_TEST_SUITE_P(
     Stamping, StampPasses,
     testing::Values(
-        StampCase{"built_in", std::string(builtin::kHeader),
+        StampCase{"built_in", "<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>",
                   "<h2><font color=\"#FF0000\">On-Air report for March 05, 2024 at 09:07:02 AM </font></h2>",
                   "<h2><font color=\"#FF0000\">On-Air report for March 05, 2024 at 09:07:02 AM </font></h2>"},
         StampCase{"two_of_each", "x*DATE* *TIME* *DATE* *TIME*", "x" + D + " " + T + " *DATE* *TIME*",

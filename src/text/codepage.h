@@ -48,12 +48,6 @@ class CodePage {
   std::array<bool, 256> lead_{};
 };
 
-// The code page that the host selects for this process: on POSIX the
-// character type of the locale named by LC_ALL, LC_CTYPE or LANG, with the
-// lead bytes taken from the C library; on Windows the ANSI code page.
-// The process's own locale is left as it was.
-CodePage CodePageFromEnvironment();
-
 namespace detail {
 extern CodePage active_code_page;
 }  // namespace detail

@@ -1,4 +1,4 @@
-#include "savefile.h"
+#include "os/savefile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "savefile.h"
+#include "os/savefile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,16 @@
-// Unbuffered byte access to one file, the same on every system. The text
-// files and the settings file are built on it.
+// Unbuffered byte access to one file, the same on every system: the source
+// of the line reader, the sink of the page writer, and the settings file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "text/textfile.h"
+
 namespace cr {
 
-class RawFile {
+class RawFile : public ByteSource, public ByteSink {
  public:
   RawFile() = default;
   RawFile(const RawFile&) = delete;
@@ -25,9 +27,9 @@ class RawFile {
 
   bool IsOpen() const;
   // Reads up to `size` bytes: the count read, 0 at the end, -1 on an error.
-  std::int64_t Read(char* data, std::size_t size);
+  std::int64_t Read(char* data, std::size_t size) override;
   // Writes all `size` bytes; false on any error.
-  bool Write(const char* data, std::size_t size);
+  bool Write(const char* data, std::size_t size) override;
   // Ends a file opened for writing at the current position, dropping the
   // bytes of an earlier version beyond it. Devices and pipes have no end to
   // set; for them this does nothing. False on an error.

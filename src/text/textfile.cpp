@@ -1,21 +1,16 @@
-#include "textfile.h"
+#include "text/textfile.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace cr {
 
-bool InputFile::Open(const std::string& path) {
-  if (!file_.OpenForReading(path)) return false;
-  buffer_.reset(new char[block_ + kCopySlack]);
-  capacity_ = block_;
-  begin_ = scanned_ = end_ = 0;
+LineReader::LineReader(ByteSource& source, std::size_t block)
+    : source_(source), block_(block > 0 ? block : 1), buffer_(new char[block_ + kCopySlack]), capacity_(block_) {
   SetSlack();
-  at_end_ = failed_ = false;
-  return true;
 }
 
-bool InputFile::Fill() {
+bool LineReader::Fill() {
   if (begin_ > 0) {
     // Keep the partial line at the front so that a line is always one piece.
     std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
@@ -31,7 +26,7 @@ bool InputFile::Fill() {
     buffer_ = std::move(larger);
     capacity_ = grown;
   }
-  std::int64_t n = file_.Read(buffer_.get() + end_, block_);
+  std::int64_t n = source_.Read(buffer_.get() + end_, block_);
   if (n > 0) end_ += static_cast<std::size_t>(n);
   SetSlack();
   if (n < 0) {
@@ -45,14 +40,14 @@ bool InputFile::Fill() {
   return true;
 }
 
-void InputFile::SetSlack() {
+void LineReader::SetSlack() {
   // Whatever is read past the end is copied but never written out; zeroed,
   // it is at least never an unset value.
   std::memset(buffer_.get() + end_, 0, kCopySlack);
 }
 
-bool InputFile::ReadLineSlow(std::string_view& line) {
-  if (!file_.IsOpen() || failed_) return false;
+bool LineReader::ReadLineSlow(SlackView& line) {
+  if (failed_) return false;
   for (;;) {
     const char* base = buffer_.get();
     const std::size_t unscanned = end_ - begin_ - scanned_;
@@ -64,38 +59,26 @@ bool InputFile::ReadLineSlow(std::string_view& line) {
     if (begin_ == end_) return false;
     // The last line has no line end; a lone CR at its end stays. (Fill may
     // have moved the buffer.)
-    line = std::string_view(buffer_.get() + begin_, end_ - begin_);
+    line = SlackView(buffer_.get() + begin_, end_ - begin_);
     begin_ = end_;
     scanned_ = 0;
     return true;
   }
 }
 
-void InputFile::Close() {
-  file_.Close();
-  buffer_.reset();
-  capacity_ = begin_ = scanned_ = end_ = 0;
-}
+TextWriter::TextWriter(ByteSink& sink) : sink_(sink), buffer_(new char[kWriteBlock + kCopySlack]) {}
 
-bool OutputFile::Open(const std::string& path) {
-  Close();
-  if (!file_.OpenForWriting(path)) return false;
-  buffer_.reset(new char[kWriteBlock + kCopySlack]);
+bool TextWriter::Flush() {
+  if (used_ > 0 && !failed_ && !sink_.Write(buffer_.get(), used_)) failed_ = true;
   used_ = 0;
-  failed_ = false;
-  return true;
+  return !failed_;
 }
 
-void OutputFile::Flush() {
-  if (used_ > 0 && !failed_ && !file_.Write(buffer_.get(), used_)) failed_ = true;
-  used_ = 0;
-}
-
-void OutputFile::Put(const char* data, std::size_t size) {
+void TextWriter::Put(const char* data, std::size_t size) {
   if (size > kWriteBlock - used_) {
     Flush();
     if (size >= kWriteBlock) {
-      if (!failed_ && !file_.Write(data, size)) failed_ = true;
+      if (!failed_ && !sink_.Write(data, size)) failed_ = true;
       return;
     }
   }
@@ -103,7 +86,7 @@ void OutputFile::Put(const char* data, std::size_t size) {
   used_ += size;
 }
 
-std::string OutputFile::StoredForm(std::string_view text) {
+std::string TextWriter::StoredForm(std::string_view text) {
   std::string stored;
   stored.reserve(text.size() + 8);
   for (char c : text) {
@@ -113,8 +96,8 @@ std::string OutputFile::StoredForm(std::string_view text) {
   return stored;
 }
 
-bool OutputFile::Write(std::string_view text) {
-  if (failed_ || !file_.IsOpen()) return false;
+bool TextWriter::Write(std::string_view text) {
+  if (failed_) return false;
   while (!text.empty()) {
     const void* lf = std::memchr(text.data(), '\n', text.size());
     if (lf == nullptr) {
@@ -129,13 +112,11 @@ bool OutputFile::Write(std::string_view text) {
   return !failed_;
 }
 
-bool OutputFile::Close() {
-  if (!file_.IsOpen()) return !failed_;
-  Flush();
-  if (!file_.EndHere()) failed_ = true;
-  if (!file_.Close()) failed_ = true;
-  buffer_.reset();
-  return !failed_;
+std::int64_t MemorySource::Read(char* data, std::size_t size) {
+  const std::size_t n = std::min(size, rest_.size());
+  if (n > 0) std::memcpy(data, rest_.data(), n);
+  rest_.remove_prefix(n);
+  return static_cast<std::int64_t>(n);
 }
 
 }  // namespace cr

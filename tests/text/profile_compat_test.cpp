@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "inifile.h"
+#include "text/inifile.h"
 #include "support.h"
 
 namespace cr {

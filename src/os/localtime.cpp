@@ -1,4 +1,4 @@
-#include "localtime.h"
+#include "os/localtime.h"
 
 #include <climits>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "codepage.h"
+#include "text/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -68,15 +68,6 @@ TEST(CodePage, ActivePageIsSingleByteUntilSet) {
   EXPECT_FALSE(ActiveCodePage().IsDoubleByte());
 }
 
-#ifndef _WIN32
-TEST(CodePage, EnvironmentWithUtf8OrCLocaleSearchesBytes) {
-  for (const char* locale : {"C", "C.UTF-8", "en_US.utf8", "POSIX", "no_such_locale"}) {
-    ::setenv("LC_ALL", locale, 1);
-    EXPECT_FALSE(CodePageFromEnvironment().IsDoubleByte()) << locale;
-  }
-  ::unsetenv("LC_ALL");
-}
-#endif
 
 }  // namespace
 }  // namespace cr

@@ -1,4 +1,4 @@
-#include "inifile.h"
+#include "text/inifile.h"
 
 #include <gtest/gtest.h>
 

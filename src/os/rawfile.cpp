@@ -1,4 +1,4 @@
-#include "rawfile.h"
+#include "os/rawfile.h"
 
 #include <cerrno>
 

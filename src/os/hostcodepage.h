@@ -1,0 +1,14 @@
+// The code page the host system selects for this process.
+#pragma once
+
+#include "text/codepage.h"
+
+namespace cr {
+
+// The code page that the host selects for this process: on POSIX the
+// character type of the locale named by LC_ALL, LC_CTYPE or LANG, with the
+// lead bytes taken from the C library; on Windows the ANSI code page.
+// The process's own locale is left as it was.
+CodePage CodePageFromEnvironment();
+
+}  // namespace cr

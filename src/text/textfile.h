@@ -1,0 +1,233 @@
+// Text with the line-end translation done here, byte-exact on every system:
+// reading takes LF or CR LF as a line end, writing stores every LF as CR LF.
+// Both work in large blocks over a byte source or sink that the caller
+// supplies, and hold at most one line.
+//
+//   MemorySource in("a\r\nb\n");        // or a file of the os layer
+//   LineReader reader(in);
+//   SlackView line;
+//   while (reader.ReadLine(line)) ...   // "a", then "b"
+//
+//   TextWriter out(sink);
+//   out.Write("x\n");                   // the sink receives "x\r\n" ...
+//   out.Flush();                        // ... at the latest here
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace cr {
+
+// What a LineReader reads from.
+class ByteSource {
+ public:
+  // Reads up to `size` bytes into `data`: the count read, 0 at the end of the
+  // input, -1 on an error.
+  virtual std::int64_t Read(char* data, std::size_t size) = 0;
+
+ protected:
+  ~ByteSource() = default;
+};
+
+// What a TextWriter writes to.
+class ByteSink {
+ public:
+  // Writes all `size` bytes of `data`; false on any error.
+  virtual bool Write(const char* data, std::size_t size) = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
+
+// Bytes that may be read past the end of every SlackView, so that the short
+// pieces of a page line can be copied as one fixed-size block each: no
+// branch on their length, no call.
+constexpr std::size_t kCopySlack = 64;
+
+// A view of text followed by at least kCopySlack readable bytes. Only a
+// LineReader (a line) and a SlackText (a text it holds) can make one, and a
+// piece of one is one again; a plain view never converts into it.
+class SlackView {
+ public:
+  SlackView() = default;
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* data() const { return data_; }
+  operator std::string_view() const { return std::string_view(data_, size_); }
+
+  // The piece from `start` for `count` bytes; `start + count` must not pass
+  // the end. An empty piece points at this view's start, never past it.
+  SlackView Sub(std::size_t start, std::size_t count) const {
+    return SlackView(count > 0 ? data_ + start : data_, count);
+  }
+
+ private:
+  friend class LineReader;
+  friend class SlackText;
+  SlackView(const char* data, std::size_t size) : data_(data), size_(size) {}
+
+  const char* data_ = kNoText;
+  std::size_t size_ = 0;
+  // An empty view still points at readable slack.
+  static constexpr char kNoText[kCopySlack] = {};
+};
+
+// A text held with kCopySlack bytes after it, for TextWriter::WritePieces.
+class SlackText {
+ public:
+  explicit SlackText(std::string text) : size_(text.size()), bytes_(std::move(text)) {
+    bytes_.append(kCopySlack, '\0');
+  }
+  SlackView View() const { return SlackView(bytes_.data(), size_); }
+
+ private:
+  std::size_t size_;
+  std::string bytes_;
+};
+
+// Splits what a ByteSource delivers into lines.
+class LineReader {
+ public:
+  static constexpr std::size_t kDefaultBlock = 256 * 1024;
+  // `block`: how many bytes one read asks for (at least 1).
+  explicit LineReader(ByteSource& source, std::size_t block = kDefaultBlock);
+
+  // Delivers the next line without its line end: LF, or CR LF, ends a line; a
+  // CR not followed by LF stays in the text; a blank line is an empty text; a
+  // last line without a line end counts; a final line end makes no extra
+  // line. Every other byte, NUL and Ctrl-Z included, is ordinary text.
+  // False at the end of the input or on a read error (see Failed()).
+  // `line` stays valid until the next call.
+  bool ReadLine(SlackView& line) {
+    // The common case, a whole line already in the buffer, stays inline.
+    const std::size_t unscanned = end_ - begin_ - scanned_;
+    if (unscanned > 0 && !failed_) {
+      const char* base = buffer_.get();
+      const void* lf = std::memchr(base + begin_ + scanned_, '\n', unscanned);
+      if (lf != nullptr) return TakeLine(static_cast<const char*>(lf), line);
+    }
+    return ReadLineSlow(line);
+  }
+
+  // True once a read reported an error other than the end of the input.
+  bool Failed() const { return failed_; }
+
+ private:
+  // Delivers the unread bytes up to the LF at `lf`, less that LF and a CR
+  // before it, and moves past the LF.
+  bool TakeLine(const char* lf, SlackView& line) {
+    const char* base = buffer_.get();
+    std::size_t stop = static_cast<std::size_t>(lf - base);
+    const std::size_t next = stop + 1;
+    if (stop > begin_ && base[stop - 1] == '\r') --stop;
+    line = SlackView(base + begin_, stop - begin_);
+    begin_ = next;
+    scanned_ = 0;
+    return true;
+  }
+  bool ReadLineSlow(SlackView& line);
+  bool Fill();
+  void SetSlack();
+
+  ByteSource& source_;
+  std::size_t block_;
+  // Left uninitialised: zeroing a large buffer at every start costs more
+  // than converting a short list.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t begin_ = 0;    // start of the unread bytes
+  std::size_t scanned_ = 0;  // bytes from begin_ already known to hold no LF
+  std::size_t end_ = 0;      // end of the bytes read so far
+  bool at_end_ = false;
+  bool failed_ = false;
+};
+
+// Buffers text for a ByteSink, storing every LF as CR LF.
+class TextWriter {
+ public:
+  static constexpr std::size_t kWriteBlock = 512 * 1024;
+
+  explicit TextWriter(ByteSink& sink);
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Writes `text`, every LF stored as CR LF and every other byte unchanged.
+  // False once any write has failed; later writes are dropped.
+  bool Write(std::string_view text);
+
+  // The bytes Write(text) stores: every LF as CR LF. For texts written
+  // again and again, translated once and then passed to WriteRaw.
+  static std::string StoredForm(std::string_view text);
+
+  // Writes `text`, which must hold no LF (or be translated already), as it
+  // is. The page writer's per-line path.
+  void WriteRaw(std::string_view text) {
+    if (text.size() <= kWriteBlock - used_) {
+      // An empty view may hold a null pointer, which memcpy must not get.
+      if (!text.empty()) std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      used_ += text.size();
+    } else {
+      Put(text.data(), text.size());
+    }
+  }
+
+  // Writes the texts one after another, each as WriteRaw does, with one
+  // check for room. A short piece is copied as a whole block of kCopySlack
+  // bytes; what lands past its end is overwritten by the next piece, or
+  // falls into the buffer's own slack.
+  template <std::size_t N>
+  void WritePieces(const SlackView (&texts)[N]) {
+    std::size_t total = 0;
+    for (const SlackView& text : texts) total += text.size();
+    if (total > kWriteBlock - used_) {
+      for (const SlackView& text : texts) WriteRaw(text);
+      return;
+    }
+    char* at = buffer_.get() + used_;
+    for (const SlackView& text : texts) {
+      std::memcpy(at, text.data(), text.size() <= kCopySlack ? kCopySlack : text.size());
+      at += text.size();
+    }
+    used_ += total;
+  }
+
+  // Hands everything buffered to the sink. False when this or any earlier
+  // write failed.
+  bool Flush();
+  // True once a write has failed.
+  bool Failed() const { return failed_; }
+
+ private:
+  void Put(const char* data, std::size_t size);
+
+  ByteSink& sink_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+// A ByteSource over bytes in memory, which must outlive it.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
+  std::int64_t Read(char* data, std::size_t size) override;
+
+ private:
+  std::string_view rest_;
+};
+
+// A ByteSink that appends to a string.
+class StringSink : public ByteSink {
+ public:
+  bool Write(const char* data, std::size_t size) override {
+    bytes.append(data, size);
+    return true;
+  }
+  std::string bytes;
+};
+
+}  // namespace cr

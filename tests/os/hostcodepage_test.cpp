@@ -1,0 +1,21 @@
+#include "os/hostcodepage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace cr {
+namespace {
+
+#ifndef _WIN32
+TEST(CodePage, EnvironmentWithUtf8OrCLocaleSearchesBytes) {
+  for (const char* locale : {"C", "C.UTF-8", "en_US.utf8", "POSIX", "no_such_locale"}) {
+    ::setenv("LC_ALL", locale, 1);
+    EXPECT_FALSE(CodePageFromEnvironment().IsDoubleByte()) << locale;
+  }
+  ::unsetenv("LC_ALL");
+}
+#endif
+
+}  // namespace
+}  // namespace cr
