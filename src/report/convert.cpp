@@ -1,8 +1,8 @@
 #include <cstring>
 #include <string>
 
-#include "text/codepage.h"
 #include "report/report.h"
+#include "text/codepage.h"
 
 namespace cr {
 
@@ -98,8 +98,8 @@ ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const Re
         output.WriteRaw(header.View());
       }
       if (line.empty()) continue;
-      const bool same_start = !start.empty() && line.size() > start.size() &&
-                              std::memcmp(line.data(), start.data(), start.size()) == 0;
+      const bool same_start =
+          !start.empty() && line.size() > start.size() && std::memcmp(line.data(), start.data(), start.size()) == 0;
       const std::size_t c1 = same_start ? start.size() - 1 : page.Find(line, ',');
       const std::size_t c2 = SecondComma(line, page, c1);
       if (c2 == CodePage::npos) continue;

@@ -1,5 +1,4 @@
 #include "run/run.h"
-
 #include "text/codepage.h"
 
 namespace cr {

@@ -1,5 +1,5 @@
-#include "text/codepage.h"
 #include "settings/settings.h"
+#include "text/codepage.h"
 
 namespace cr {
 

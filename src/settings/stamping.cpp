@@ -1,6 +1,6 @@
-#include "text/codepage.h"
 #include "os/localtime.h"
 #include "settings/settings.h"
+#include "text/codepage.h"
 
 namespace cr {
 
@@ -19,7 +19,9 @@ void AppendTwoDigits(std::string& out, int value) {
 }  // namespace
 
 std::string FormatTimeText(std::int64_t time, std::string_view format) {
-  static constexpr std::size_t kMaxText = 127;  // the text had to fit 128 bytes with its terminator
+  // A stamp is a short text; anything longer is a format gone wrong, and
+  // leaving it out keeps a heading from growing without bound.
+  static constexpr std::size_t kMaxText = 127;
   LocalTime t;
   if (!ToLocalTime(time, t)) return std::string();
   std::string out;

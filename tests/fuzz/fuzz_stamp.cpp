@@ -1,24 +1,86 @@
 // Heading stamping, marker expansion and time formatting over arbitrary
-// headings, formats and instants.
+// headings, code pages and instants, each against a plain reference: the
+// C library's strftime for the two stamps, a character walk for the
+// placeholders and the line markers.
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "fuzz_common.h"
 #include "settings/settings.h"
 
+namespace {
+
+constexpr std::size_t kNone = std::string::npos;
+
+// The first `needle` that starts at a character boundary.
+std::size_t RefFind(const std::string& s, const std::string& needle, const std::array<bool, 256>& lead) {
+  for (std::size_t i = 0; i < s.size(); i += lead[static_cast<unsigned char>(s[i])] ? 2 : 1) {
+    if (s.compare(i, needle.size(), needle) == 0) return i;
+  }
+  return kNone;
+}
+
+std::string RefExpand(const std::string& s, const std::array<bool, 256>& lead) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    if (s.compare(i, 3, "[n]") == 0) {
+      out.push_back('\n');
+      i += 3;
+    } else {
+      const std::size_t n = lead[static_cast<unsigned char>(s[i])] ? 2 : 1;
+      out.append(s, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
+// The C library's own formatting, in the C locale and in UTC (the fuzzer
+// runs without a time zone): empty where the instant does not convert.
+std::string RefTime(std::int64_t when, const char* format) {
+  const std::time_t t = static_cast<std::time_t>(when);
+  std::tm tm{};
+  if (static_cast<std::int64_t>(t) != when || gmtime_r(&t, &tm) == nullptr) return std::string();
+  if (tm.tm_year > 9999 - 1900 || tm.tm_year < 1000 - 1900) return std::string();  // %Y of other widths
+  char text[128];
+  const std::size_t n = std::strftime(text, sizeof text, format, &tm);
+  return std::string(text, n);
+}
+
+void RefPass(std::string& heading, std::int64_t when, const std::array<bool, 256>& lead) {
+  for (const auto& [placeholder, format] : {std::pair<std::string, const char*>{"*DATE*", "%B %d, %Y"},
+                                            std::pair<std::string, const char*>{"*TIME*", "%I:%M:%S %p"}}) {
+    const std::size_t at = RefFind(heading, placeholder, lead);
+    if (at != kNone && at > 0) heading.replace(at, placeholder.size(), RefTime(when, format));
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 9) return 0;
-  crfuzz::ChooseCodePage(data[0]);
+  ::setenv("TZ", "UTC0", 1);
+  const std::array<bool, 256> lead = crfuzz::ChooseCodePage(data[0]);
   std::int64_t when;
   std::memcpy(&when, data + 1, sizeof when);
+  // Mostly instants whose year has four digits, where the reference applies.
+  if (data[0] & 2) when %= 253402300800;  // before the year 10000
   const std::string text(reinterpret_cast<const char*>(data) + 9, size - 9);
 
-  std::string heading = text;
-  cr::StampHeader(heading, when);
-  cr::StampHeader(heading, when);
+  const std::string date = cr::FormatTimeText(when, "%B %d, %Y");
+  const std::string time = cr::FormatTimeText(when, "%I:%M:%S %p");
+  const std::string ref_date = RefTime(when, "%B %d, %Y");
+  if (!ref_date.empty() && (date != ref_date || time != RefTime(when, "%I:%M:%S %p"))) __builtin_trap();
 
-  const std::string expanded = cr::ExpandLineMarkers(text);
-  if (expanded.size() > text.size()) __builtin_trap();
+  std::string heading = text, reference = text;
+  for (int pass = 0; pass < 2; ++pass) {
+    cr::StampHeader(heading, when);
+    if (!ref_date.empty()) RefPass(reference, when, lead);
+  }
+  if (!ref_date.empty() && heading != reference) __builtin_trap();
+
+  if (cr::ExpandLineMarkers(text) != RefExpand(text, lead)) __builtin_trap();
   if (cr::FormatTimeText(when, text).size() > 127) __builtin_trap();
   return 0;
 }

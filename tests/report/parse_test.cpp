@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "codepage_scope.h"
+
 #include "text/codepage.h"
 #include "report/report.h"
 
@@ -50,12 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"", false, "", "", ""}));
 
 TEST(Parsing, CommasThatAreTrailBytesDoNotCut) {
-  std::array<bool, 256> lead{};
-  for (int b = 0x81; b <= 0xFE; ++b) lead[b] = true;
-  SetActiveCodePage(CodePage::WithLeadBytes(lead));
+  crtest::DoubleByteScope double_byte;
   // 0x82 0x2C is one character; its second byte has the comma's code.
   const std::optional<ClosureRecord> r = ParseClosureLine("\"A\x82,\",\"B\",\"C\"");
-  SetActiveCodePage(CodePage::SingleByte());
   ASSERT_TRUE(r);
   EXPECT_EQ(r->Category, "A\x82,");
   EXPECT_EQ(r->Org, "B");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "codepage_scope.h"
+
 #include "text/codepage.h"
 #include "run/run.h"
 
@@ -37,13 +39,12 @@ TEST(WindowsPaths, FollowTheProgramAsTyped) {
 }
 
 TEST(WindowsPaths, ABackslashThatIsATrailByteDoesNotSeparate) {
-  std::array<bool, 256> lead{};
-  for (int b = 0x81; b <= 0xFE; ++b) lead[b] = true;
-  SetActiveCodePage(CodePage::WithLeadBytes(lead));
-  // 0x95 0x5C is one character (its trail byte has the backslash's code).
-  EXPECT_EQ(WindowsProgramDir("D:\\tools\\\x95\\conv.exe"), "D:\\tools\\");
-  EXPECT_EQ(WindowsResolveArgument("", "\x95:"), "\x95:") << "a colon of its own still counts";
-  SetActiveCodePage(CodePage::SingleByte());
+  {
+    crtest::DoubleByteScope double_byte;
+    // 0x95 0x5C is one character (its trail byte has the backslash's code).
+    EXPECT_EQ(WindowsProgramDir("D:\\tools\\\x95\\conv.exe"), "D:\\tools\\");
+    EXPECT_EQ(WindowsResolveArgument("", "\x95:"), "\x95:") << "a colon of its own still counts";
+  }
   EXPECT_EQ(WindowsProgramDir("D:\\tools\\\x95\\conv.exe"), "D:\\tools\\\x95\\");
 }
 
@@ -65,6 +66,13 @@ TEST(PosixPaths, FollowTheProgramAsTyped) {
     EXPECT_EQ(PosixSettingsPath(c.program), c.settings) << c.program;
     EXPECT_EQ(PosixResolveArgument(c.dir, c.argument), c.resolved) << c.argument;
   }
+}
+
+TEST(PosixPaths, EverySlashByteSeparatesWhateverTheCodePage) {
+  // The kernel reads "/srv/a\x81/closure-report" as the folder "a\x81": the
+  // program's folder must agree, or settings and arguments would part ways.
+  crtest::DoubleByteScope double_byte;
+  EXPECT_EQ(PosixProgramDir("/srv/a\x81/closure-report"), "/srv/a\x81/");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "codepage_scope.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,12 +55,11 @@ TEST(Fragments, LineMarkersExpandLeftToRightWithoutOverlap) {
 }
 
 TEST(Fragments, ABracketThatIsATrailByteStartsNoMarker) {
-  std::array<bool, 256> lead{};
-  for (int b = 0x81; b <= 0xFE; ++b) lead[b] = true;
-  SetActiveCodePage(CodePage::WithLeadBytes(lead));
-  EXPECT_EQ(ExpandLineMarkers("\x81[n]"), "\x81[n]");
-  EXPECT_EQ(ExpandLineMarkers("\x81\x81[n]"), "\x81\x81\n");
-  SetActiveCodePage(CodePage::SingleByte());
+  {
+    crtest::DoubleByteScope double_byte;
+    EXPECT_EQ(ExpandLineMarkers("\x81[n]"), "\x81[n]");
+    EXPECT_EQ(ExpandLineMarkers("\x81\x81[n]"), "\x81\x81\n");
+  }
   EXPECT_EQ(ExpandLineMarkers("\x81[n]"), "\x81\n");
 }
 

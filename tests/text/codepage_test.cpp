@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "codepage_scope.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -10,13 +12,7 @@ namespace {
 
 constexpr std::size_t npos = CodePage::npos;
 
-// Lead bytes 0x81 to 0xFE, as in the common East Asian code pages: the byte
-// after one of them is its trail byte, whatever its code.
-CodePage EastAsian() {
-  std::array<bool, 256> lead{};
-  for (int b = 0x81; b <= 0xFE; ++b) lead[b] = true;
-  return CodePage::WithLeadBytes(lead);
-}
+const CodePage EastAsian = crtest::EastAsianCodePage();
 
 TEST(CodePage, SingleByteSearchesAreByteSearches) {
   const CodePage page = CodePage::SingleByte();
@@ -41,7 +37,7 @@ void PrintTo(const DoubleByteCase& c, std::ostream* os) { *os << c.name; }
 class DoubleByte : public testing::TestWithParam<DoubleByteCase> {};
 
 TEST_P(DoubleByte, TrailBytesNeverMatch) {
-  const CodePage page = EastAsian();
+  const CodePage page = EastAsian;
   const DoubleByteCase& c = GetParam();
   EXPECT_EQ(page.Find(c.text, ','), c.comma);
   EXPECT_EQ(page.FindLast(c.text, '\\'), c.last_backslash);
@@ -62,9 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CodePage, ActivePageIsSingleByteUntilSet) {
   EXPECT_FALSE(ActiveCodePage().IsDoubleByte());
-  SetActiveCodePage(EastAsian());
-  EXPECT_TRUE(ActiveCodePage().IsLeadByte(0x81));
-  SetActiveCodePage(CodePage::SingleByte());
+  {
+    crtest::DoubleByteScope double_byte;
+    EXPECT_TRUE(ActiveCodePage().IsLeadByte(0x81));
+  }
   EXPECT_FALSE(ActiveCodePage().IsDoubleByte());
 }
 
