@@ -6,7 +6,7 @@
 namespace cr {
 
 LineReader::LineReader(ByteSource& source, std::size_t block)
-    : source_(source), block_(block > 0 ? block : 1), buffer_(new char[block_ + kCopySlack]), capacity_(block_) {
+    : source_(source), block_(block > 0 ? block : 1), buffer_(new char[block_ + kSlackKept]), capacity_(block_) {
   SetSlack();
 }
 
@@ -21,7 +21,7 @@ bool LineReader::Fill() {
     // A line longer than the buffer grows it, geometrically; memory stays at
     // about one line.
     const std::size_t grown = std::max(capacity_ * 2, end_ + block_);
-    std::unique_ptr<char[]> larger(new char[grown + kCopySlack]);
+    std::unique_ptr<char[]> larger(new char[grown + kSlackKept]);
     std::memcpy(larger.get(), buffer_.get(), end_);
     buffer_ = std::move(larger);
     capacity_ = grown;
@@ -43,7 +43,7 @@ bool LineReader::Fill() {
 void LineReader::SetSlack() {
   // Whatever is read past the end is copied but never written out; zeroed,
   // it is at least never an unset value.
-  std::memset(buffer_.get() + end_, 0, kCopySlack);
+  std::memset(buffer_.get() + end_, 0, kSlackKept);
 }
 
 bool LineReader::ReadLineSlow(SlackView& line) {
@@ -66,7 +66,7 @@ bool LineReader::ReadLineSlow(SlackView& line) {
   }
 }
 
-TextWriter::TextWriter(ByteSink& sink) : sink_(sink), buffer_(new char[kWriteBlock + kCopySlack]) {}
+TextWriter::TextWriter(ByteSink& sink) : sink_(sink), buffer_(new char[kWriteBlock + kSlackKept]) {}
 
 bool TextWriter::Flush() {
   if (used_ > 0 && !failed_ && !sink_.Write(buffer_.get(), used_)) failed_ = true;

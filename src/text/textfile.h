@@ -47,6 +47,9 @@ class ByteSink {
 // pieces of a page line can be copied as one fixed-size block each: no
 // branch on their length, no call.
 constexpr std::size_t kCopySlack = 64;
+// What every maker of a SlackView keeps readable after it: the copy's slack
+// and one byte more, so that an empty piece may start just past the end.
+constexpr std::size_t kSlackKept = kCopySlack + 1;
 
 // A view of text followed by at least kCopySlack readable bytes. Only a
 // LineReader (a line) and a SlackText (a text it holds) can make one, and a
@@ -59,11 +62,10 @@ class SlackView {
   const char* data() const { return data_; }
   operator std::string_view() const { return std::string_view(data_, size_); }
 
-  // The piece from `start` for `count` bytes; `start + count` must not pass
-  // the end. An empty piece points at this view's start, never past it.
-  SlackView Sub(std::size_t start, std::size_t count) const {
-    return SlackView(count > 0 ? data_ + start : data_, count);
-  }
+  // The piece from `start` for `count` bytes. `start + count` must not pass
+  // the end, except that an empty piece may start one byte past it: that
+  // byte is slack, so the piece still points into readable memory.
+  SlackView Sub(std::size_t start, std::size_t count) const { return SlackView(data_ + start, count); }
 
  private:
   friend class LineReader;
@@ -73,14 +75,14 @@ class SlackView {
   const char* data_ = kNoText;
   std::size_t size_ = 0;
   // An empty view still points at readable slack.
-  static constexpr char kNoText[kCopySlack] = {};
+  static constexpr char kNoText[kSlackKept] = {};
 };
 
 // A text held with kCopySlack bytes after it, for TextWriter::WritePieces.
 class SlackText {
  public:
   explicit SlackText(std::string text) : size_(text.size()), bytes_(std::move(text)) {
-    bytes_.append(kCopySlack, '\0');
+    bytes_.append(kSlackKept, '\0');
   }
   SlackView View() const { return SlackView(bytes_.data(), size_); }
 
@@ -189,7 +191,13 @@ class TextWriter {
     }
     char* at = buffer_.get() + used_;
     for (const SlackView& text : texts) {
-      std::memcpy(at, text.data(), text.size() <= kCopySlack ? kCopySlack : text.size());
+      // Two calls, not one with a chosen size: the fixed-size one compiles
+      // to a few moves.
+      if (text.size() <= kCopySlack) {
+        std::memcpy(at, text.data(), kCopySlack);
+      } else {
+        std::memcpy(at, text.data(), text.size());
+      }
       at += text.size();
     }
     used_ += total;
