@@ -36,14 +36,14 @@ TEST(RawFile, AnExistingOutputEndsUpHoldingExactlyTheNewText) {
   crtest::TempDir dir;
   const std::string long_old(700 * 1024, 'o');  // more than one write block
   const struct {
-    std::string old_contents, text;
+    std::string old_contents, text, stored;
   } cases[] = {
-      {"old contents", ""},
-      {"old contents that are longer", "new\n"},
-      {"old", "newer and longer\n"},
-      {"same", "SAME"},
-      {long_old, "short\n"},
-      {"short", long_old},
+      {"old contents", "", ""},
+      {"old contents that are longer", "new\n", "new\r\n"},
+      {"old", "newer and longer\n", "newer and longer\r\n"},
+      {"same", "SAME", "SAME"},
+      {long_old, "short\n", "short\r\n"},
+      {"short", long_old, long_old},
   };
   for (const auto& c : cases) {
     crtest::WriteFile(dir / "out", c.old_contents);
@@ -51,7 +51,7 @@ TEST(RawFile, AnExistingOutputEndsUpHoldingExactlyTheNewText) {
     ASSERT_TRUE(out.Open(dir / "out"));
     EXPECT_TRUE(out.Write(c.text));
     EXPECT_TRUE(out.Close());
-    EXPECT_EQ(crtest::ReadFile(dir / "out"), TextWriter::StoredForm(c.text)) << c.text.size();
+    EXPECT_EQ(crtest::ReadFile(dir / "out"), c.stored) << c.text.size();
   }
 }
 
