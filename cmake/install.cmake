@@ -1,0 +1,68 @@
+# What `cmake --install` puts where.
+#
+# The program reads its settings file from beside itself and resolves
+# relative file arguments against its own folder, so it gets a folder of its
+# own: the install prefix itself. The packages use /opt/closure-report; any
+# other prefix works the same way. The manual and the documents go to the
+# usual GNU places under that prefix.
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  if(WIN32)
+    # Not under "Program Files": the account that runs the program must be
+    # able to write its folder.
+    set(CMAKE_INSTALL_PREFIX "C:/closure-report" CACHE PATH "Install prefix: the program's own folder" FORCE)
+  else()
+    set(CMAKE_INSTALL_PREFIX "/opt/closure-report" CACHE PATH "Install prefix: the program's own folder" FORCE)
+  endif()
+endif()
+if(WIN32)
+  # A Windows folder keeps its documents in doc\, not share\doc\closure-report\.
+  set(CMAKE_INSTALL_DOCDIR doc CACHE PATH "Documents, relative to the install prefix")
+endif()
+include(GNUInstallDirs)
+
+install(TARGETS closure-report RUNTIME DESTINATION . COMPONENT program)
+
+# Files an operator edits in the program's folder: the sample settings file,
+# as closure-report.ini beside the program, and on Windows the Task
+# Scheduler wrapper, which starts the program beside itself. On Windows the
+# settings file gets CR LF line ends, which every editor there shows as lines.
+if(WIN32)
+  configure_file(examples/closure-report.ini ${CMAKE_CURRENT_BINARY_DIR}/package/closure-report.ini
+                 @ONLY NEWLINE_STYLE CRLF)
+  set(closure_report_site_files ${CMAKE_CURRENT_BINARY_DIR}/package/closure-report.ini
+      ${PROJECT_SOURCE_DIR}/contrib/windows/closure-report.cmd)
+else()
+  set(closure_report_site_files ${PROJECT_SOURCE_DIR}/examples/closure-report.ini)
+endif()
+install(CODE "set(closure_report_site_files \"${closure_report_site_files}\")" COMPONENT program)
+install(CODE [[
+  # A file already there is the operator's: installing again keeps it and
+  # puts the new one beside it, with ".new" added to its name.
+  foreach(file IN LISTS closure_report_site_files)
+    get_filename_component(name "${file}" NAME)
+    if(EXISTS "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${name}")
+      file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}" TYPE FILE RENAME "${name}.new" FILES "${file}")
+    else()
+      file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}" TYPE FILE FILES "${file}")
+    endif()
+  endforeach()
+]] COMPONENT program)
+
+install(FILES README.md CHANGELOG.md examples/closures.csv DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
+if(NOT WIN32)
+  install(DIRECTORY contrib/systemd contrib/cron DESTINATION ${CMAKE_INSTALL_DOCDIR}/contrib COMPONENT doc)
+  install(FILES man/closure-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT man)
+
+  # The Debian package puts its manual where man finds it without any
+  # setting, compressed as Debian does; only the package installs this copy.
+  find_program(GZIP_PROGRAM gzip)
+  if(GZIP_PROGRAM)
+    set(closure_report_man_gz ${CMAKE_CURRENT_BINARY_DIR}/package/closure-report.1.gz)
+    add_custom_command(OUTPUT ${closure_report_man_gz}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/package
+      COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/man/closure-report.1 > ${closure_report_man_gz}
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/closure-report.1 VERBATIM)
+    add_custom_target(closure-report-man ALL DEPENDS ${closure_report_man_gz})
+    install(FILES ${closure_report_man_gz} DESTINATION /usr/share/man/man1 COMPONENT debian-man EXCLUDE_FROM_ALL)
+  endif()
+endif()
