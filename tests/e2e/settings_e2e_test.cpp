@@ -99,5 +99,40 @@ TEST_F(EndToEnd, ConcurrentFirstRunsLeaveOneCompleteSettingsFile) {
   EXPECT_EQ(entries, 1 + 1 + 1 + 8) << "program, settings, list and eight pages; no temporary file left";
 }
 
+// The sample settings file that the packages install beside the program is
+// complete: runs take every value from it and never rewrite it, and its page
+// is a standards-mode document that declares its character set.
+TEST_F(EndToEnd, TheShippedSampleSettingsFileIsUsedWholeAndNeverRewritten) {
+  const std::string sample = ReadFile(NativePath(EXAMPLES_DIR "/closure-report.ini"));
+  WriteFile(Settings(), sample);
+  std::filesystem::copy_file(NativePath(EXAMPLES_DIR "/closures.csv"), File("closures.csv"));
+  const auto written = std::filesystem::last_write_time(Settings());
+
+  ProcessResult r = Run({"closures.csv", "closures.html"});
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.status, 0);
+  const std::string page = Output(File("closures.html"));
+  EXPECT_EQ(page.rfind("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">", 0), 0u) << page;
+  EXPECT_NE(page.find("\r\n<body>\r\n<h1>Closings and delays</h1><p>Updated March 05, 2024 at 09:07:02 AM</p>\r\n"
+                      "<h2>Schools</h2>\r\n<p><b>Oak Hill Elementary School</b>: Closed</p>\r\n"),
+            std::string::npos)
+      << "the heading stamped, the quoted separator with its blank: " << page;
+  const std::string end = "</body>\r\n</html>\r\n";
+  EXPECT_EQ(page.substr(page.size() - end.size()), end);
+
+  // Nothing to report: the notice carries no date, neither this run's nor an earlier one's.
+  r = Run({"missing.csv", "none.html"}, kNov30);
+  EXPECT_EQ(r.status, 0);
+  const std::string none = Output(File("none.html"));
+  EXPECT_NE(none.find("\r\n<body>\r\n<h1>Closings and delays</h1>\r\n"
+                      "<p>There are no closures or delays currently being reported.</p>\r\n</body>\r\n</html>\r\n"),
+            std::string::npos)
+      << none;
+  EXPECT_EQ(none.find("2024"), std::string::npos) << none;
+
+  EXPECT_EQ(ReadFile(Settings()), sample);
+  EXPECT_EQ(std::filesystem::last_write_time(Settings()), written) << "a complete file is not rewritten";
+}
+
 }  // namespace
 }  // namespace crtest
