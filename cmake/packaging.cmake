@@ -4,8 +4,9 @@
 set(CPACK_PACKAGE_NAME closure-report)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "closure-report turns a closure list (one line per organisation: category, organisation, status) into an HTML report page. Every piece of HTML comes from a settings file beside the program.")
+set(CPACK_PACKAGE_DESCRIPTION "closure-report turns a closure list (one line per organisation: category,
+organisation, status) into an HTML report page. Every piece of HTML comes
+from a settings file beside the program, /opt/closure-report.")
 set(CLOSURE_REPORT_PACKAGE_CONTACT "closure-report maintainers <root@localhost>"
     CACHE STRING "Maintainer named in the packages")
 set(CPACK_PACKAGE_CONTACT "${CLOSURE_REPORT_PACKAGE_CONTACT}")
