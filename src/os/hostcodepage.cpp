@@ -30,6 +30,41 @@ bool NamesUtf8(const char* name) {
 }  // namespace
 #endif
 
+#ifndef _WIN32
+namespace {
+// The locale name that LC_ALL, LC_CTYPE and LANG choose, in that order, or
+// null when none is set.
+const char* LocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') return name;
+  }
+  return nullptr;
+}
+
+// True when the locale's character set is known from its name alone to be
+// one whose bytes the program can take as they are.
+bool NamesPlainBytes(const char* name) {
+  return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 || NamesUtf8(name);
+}
+}  // namespace
+
+std::string HostCharacterSet() {
+  const char* name = LocaleName();
+  if (NamesPlainBytes(name)) return "UTF-8";
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current ? current : "C";
+  std::string codeset = "UTF-8";
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const std::string named = nl_langinfo(CODESET);
+    // The C locale's ASCII stands for bytes passed through, as above.
+    if (!named.empty() && named != "ANSI_X3.4-1968") codeset = named;
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return codeset;
+}
+#endif
+
 CodePage CodePageFromEnvironment() {
 #ifdef _WIN32
   CPINFO info;
@@ -42,15 +77,7 @@ CodePage CodePageFromEnvironment() {
 #else
   // Most hosts name a UTF-8 or the C locale; those search bytes directly, and
   // telling them from the name spares loading the locale at every start.
-  const char* name = nullptr;
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    name = std::getenv(variable);
-    if (name != nullptr && *name != '\0') break;
-    name = nullptr;
-  }
-  if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 || NamesUtf8(name)) {
-    return CodePage::SingleByte();
-  }
+  if (NamesPlainBytes(LocaleName())) return CodePage::SingleByte();
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current ? current : "C";
   CodePage page = CodePage::SingleByte();

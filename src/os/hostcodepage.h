@@ -1,6 +1,8 @@
 // The code page the host system selects for this process.
 #pragma once
 
+#include <string>
+
 #include "text/codepage.h"
 
 namespace cr {
@@ -10,5 +12,13 @@ namespace cr {
 // lead bytes taken from the C library; on Windows the ANSI code page.
 // The process's own locale is left as it was.
 CodePage CodePageFromEnvironment();
+
+#ifndef _WIN32
+// The name of the character set of that same locale, as iconv knows it
+// ("UTF-8", "ISO-8859-15", "EUC-JP"...). "UTF-8" for the C and POSIX locales
+// and for a locale that cannot be loaded: the program then passes bytes
+// through unchanged, and the files such hosts hold are UTF-8.
+std::string HostCharacterSet();
+#endif
 
 }  // namespace cr

@@ -1,6 +1,7 @@
 #include "os/rawfile.h"
 
 #include <cerrno>
+#include <cstring>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -95,12 +96,47 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 namespace {
-// Whether the open that just failed found no file at all.
-bool OpenFoundNothing() {
-  const DWORD err = GetLastError();
-  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+// The system's words for an error code, without the full stop and line end
+// that FormatMessage appends.
+std::string SystemMessage(DWORD code) {
+  char text[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                           sizeof text, nullptr);
+  std::string message(text, n);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
+                              message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(code) : message;
 }
 }  // namespace
+
+ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason) {
+  contents.clear();
+  auto fail = [&](ReadWholeResult result, DWORD code) {
+    if (reason != nullptr) *reason = SystemMessage(code);
+    return result;
+  };
+  // A folder would only open with backup semantics; tell it apart first.
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return fail(ReadWholeResult::NotRegular, ERROR_DIRECTORY);
+  }
+  RawFile file;
+  if (!file.OpenForReading(path)) {
+    const DWORD err = GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return ReadWholeResult::Missing;
+    return fail(ReadWholeResult::Unreadable, err);
+  }
+  HANDLE h = static_cast<HANDLE>(file.handle_);
+  if (GetFileType(h) != FILE_TYPE_DISK) return fail(ReadWholeResult::NotRegular, ERROR_BAD_FILE_TYPE);
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size)) return fail(ReadWholeResult::Unreadable, GetLastError());
+  if (static_cast<unsigned long long>(size.QuadPart) > kWholeFileLimit) {
+    return fail(ReadWholeResult::TooLarge, ERROR_FILE_TOO_LARGE);
+  }
+  return file.ReadAll(contents, reason);
+}
 
 #else  // POSIX
 
@@ -193,25 +229,67 @@ bool SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-namespace {
-// Whether the open that just failed found no file at all.
-bool OpenFoundNothing() { return errno == ENOENT || errno == ENOTDIR; }
-}  // namespace
+ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason) {
+  contents.clear();
+  auto fail = [&](ReadWholeResult result, int code) {
+    if (reason != nullptr) *reason = std::strerror(code);
+    return result;
+  };
+  // Looked at before it is opened: opening a device can have effects of its
+  // own (a tape rewinds, a modem line rises), and a FIFO would wait for a
+  // writer.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return ReadWholeResult::Missing;
+    return fail(ReadWholeResult::Unreadable, errno);
+  }
+  if (!S_ISREG(st.st_mode)) return fail(ReadWholeResult::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
+  // The path may name something else by the time it is opened: no blocking,
+  // and the checks are made again on what did open.
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return ReadWholeResult::Missing;
+    return fail(ReadWholeResult::Unreadable, errno);
+  }
+  RawFile file;
+  file.fd_ = fd;
+  if (::fstat(fd, &st) != 0) return fail(ReadWholeResult::Unreadable, errno);
+  if (!S_ISREG(st.st_mode)) return fail(ReadWholeResult::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
+  if (static_cast<unsigned long long>(st.st_size) > kWholeFileLimit) return fail(ReadWholeResult::TooLarge, EFBIG);
+  return file.ReadAll(contents, reason);
+}
 
 #endif
 
-ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents) {
-  contents.clear();
-  RawFile file;
-  if (!file.OpenForReading(path)) return OpenFoundNothing() ? ReadWholeResult::Missing : ReadWholeResult::Unreadable;
+ReadWholeResult RawFile::ReadAll(std::string& contents, std::string* reason) {
+  // The size was checked at the open, but the file may grow while it is
+  // read: one byte past the limit is enough to know.
+  contents.reserve(4096);
   char block[65536];
-  for (;;) {
-    std::int64_t n = file.Read(block, sizeof block);
-    if (n < 0) return ReadWholeResult::Unreadable;
-    if (n == 0) break;
+  while (contents.size() <= kWholeFileLimit) {
+    const std::size_t room = kWholeFileLimit + 1 - contents.size();
+    std::int64_t n = Read(block, room < sizeof block ? room : sizeof block);
+    if (n < 0) {
+#ifdef _WIN32
+      if (reason != nullptr) *reason = SystemMessage(GetLastError());
+#else
+      if (reason != nullptr) *reason = std::strerror(errno);
+#endif
+      contents.clear();
+      return ReadWholeResult::Unreadable;
+    }
+    if (n == 0) return ReadWholeResult::Read;
     contents.append(block, static_cast<std::size_t>(n));
   }
-  return ReadWholeResult::Read;
+  contents.clear();
+#ifdef _WIN32
+  if (reason != nullptr) *reason = SystemMessage(ERROR_FILE_TOO_LARGE);
+#else
+  if (reason != nullptr) *reason = std::strerror(EFBIG);
+#endif
+  return ReadWholeResult::TooLarge;
 }
 
 }  // namespace cr

@@ -10,6 +10,23 @@
 
 namespace cr {
 
+// The largest file ReadWholeFile takes: 1 MiB. A settings file holds eleven
+// values of at most 3000 bytes, some 35 KiB even with generous comments, so
+// anything near this size is not one (a log or a disk image saved under the
+// name by mistake, a link to a device); refusing it keeps such a mistake from
+// costing the run seconds and memory in proportion to its size.
+inline constexpr std::size_t kWholeFileLimit = std::size_t{1} << 20;
+
+// Reads a whole (small) file. Read: `contents` holds it. Missing: there is no
+// file at the path. Unreadable: something is there but could not be opened or
+// read (no permission, an I/O error). NotRegular: a folder, FIFO, device or
+// socket is there; it is never opened, or only without blocking, so a FIFO
+// with no writer cannot hold the run. TooLarge: a regular file of more than
+// kWholeFileLimit bytes. For every result but Read and Missing, `reason`
+// (when given) receives the system's description of the failure.
+enum class ReadWholeResult { Read, Missing, Unreadable, NotRegular, TooLarge };
+ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason = nullptr);
+
 class RawFile : public ByteSource, public ByteSink {
  public:
   RawFile() = default;
@@ -39,6 +56,10 @@ class RawFile : public ByteSource, public ByteSink {
   bool Close();
 
  private:
+  friend ReadWholeResult ReadWholeFile(const std::string&, std::string&, std::string*);
+  // Reads the open file to its end into `contents`, up to kWholeFileLimit.
+  ReadWholeResult ReadAll(std::string& contents, std::string* reason);
+
 #ifdef _WIN32
   void* handle_ = nullptr;
 #else
@@ -50,10 +71,5 @@ class RawFile : public ByteSource, public ByteSink {
 // True when both paths exist and name the same file, by whatever spelling or
 // link: the files' identities are compared, not their names.
 bool SameFile(const std::string& a, const std::string& b);
-
-// Reads a whole (small) file. Missing: there is no file at the path.
-// Unreadable: something is there but could not be read (a folder, no permission).
-enum class ReadWholeResult { Read, Missing, Unreadable };
-ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents);
 
 }  // namespace cr

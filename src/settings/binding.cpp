@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "text/inifile.h"
+#include "os/filetext.h"
 #include "os/rawfile.h"
 #include "os/savefile.h"
 #include "settings/settings.h"
@@ -37,13 +38,37 @@ static_assert(HeadingComesBeforeNotice(), "the notice is composed from the settl
 
 ReportFragments LoadReportFragments(const std::string& settings_path, std::int64_t start_time,
                                     std::vector<std::string>* diagnostics) {
-  (void)diagnostics;  // nothing to say yet
-  std::string bytes;
-  const ReadWholeResult read = ReadWholeFile(settings_path, bytes);
-  IniFile ini(read == ReadWholeResult::Read ? std::move(bytes) : std::string());
+  const auto say = [&](const std::string& text) {
+    if (diagnostics != nullptr) diagnostics->push_back(text + "; using the built-in texts");
+  };
+  std::string bytes, reason;
+  const ReadWholeResult read = ReadWholeFile(settings_path, bytes, &reason);
+  switch (read) {
+    case ReadWholeResult::Read:
+    case ReadWholeResult::Missing:
+      break;
+    case ReadWholeResult::Unreadable:
+      say("can't read settings file " + settings_path + ": " + reason);
+      break;
+    case ReadWholeResult::NotRegular:
+      say("settings file " + settings_path + " is not a regular file");
+      break;
+    case ReadWholeResult::TooLarge:
+      say("settings file " + settings_path + " is larger than 1 MiB");
+      break;
+  }
+  // The file's own encoding is undone here and redone when it is saved; the
+  // INI rules see text in the program's code page.
+  FileText file;
+  bool understood = true;
+  if (read == ReadWholeResult::Read && !file.Decode(std::move(bytes), &reason)) {
+    understood = false;
+    say("can't understand settings file " + settings_path + ": " + reason);
+  }
+  IniFile ini(file.Text());
   // A file that is there but could not be read, or not understood, must never
   // be replaced by one made of fallbacks.
-  const bool may_save = read != ReadWholeResult::Unreadable && ini.Understood();
+  const bool may_save = (read == ReadWholeResult::Read && understood) || read == ReadWholeResult::Missing;
 
   ReportFragments f;
   for (const FragmentKey& k : kFragmentKeys) {
@@ -67,7 +92,10 @@ ReportFragments LoadReportFragments(const std::string& settings_path, std::int64
 
   // Every step works on the contents in memory; the file is written once,
   // and not at all when every value was already stored as read.
-  if (may_save && ini.Changed()) SaveFileSafely(settings_path, ini.Bytes());
+  if (may_save && ini.Changed()) {
+    for (const IniFile::Edit& edit : ini.Edits()) file.Replace(edit.at, edit.removed, edit.inserted);
+    SaveFileSafely(settings_path, file.Bytes());
+  }
   return f;
 }
 

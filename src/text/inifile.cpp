@@ -4,7 +4,9 @@ namespace cr {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v'; }
+// Form feed and Ctrl-Z (an old end-of-file mark) are blanks too: editors of
+// other systems leave them at line ends.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A'; }
 
 bool IsBlankOrControl(char c) {
   unsigned char u = static_cast<unsigned char>(c);
@@ -40,7 +42,8 @@ std::string_view Unquote(std::string_view raw) {
   return raw;
 }
 
-bool HasUtf8Mark(const std::string& bytes) { return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0; }
+// A name or value read as a C string: a NUL ends it.
+std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
 
 }  // namespace
 
@@ -55,20 +58,18 @@ struct IniFile::Place {
   std::size_t insert_at = 0;       // where a new key line of the section goes
   bool insert_after_open = false;  // the line before insert_at has no line end
   bool key_found = false;
-  std::size_t value_begin = 0, value_end = 0;  // the stored value, trimmed
+  bool has_value = false;  // false: the key's line holds only its name
+  // The stored value, trimmed and ended by a NUL; for a key without a value,
+  // the place just after its name where "=value" goes.
+  std::size_t value_begin = 0, value_end = 0;
 };
 
-IniFile::IniFile(std::string bytes) : bytes_(std::move(bytes)) {
-  // Without transcoding, UTF-16 text cannot be matched against our key names;
-  // such a file is left alone rather than spoilt by single-byte lines.
-  if (bytes_.compare(0, 2, "\xFF\xFE") == 0 || bytes_.compare(0, 2, "\xFE\xFF") == 0) understood_ = false;
-}
+IniFile::IniFile(std::string bytes) : bytes_(std::move(bytes)) {}
 
 IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) const {
   Place place;
-  if (!understood_) return place;
   const std::string_view all(bytes_);
-  std::size_t pos = HasUtf8Mark(bytes_) ? 3 : 0;
+  std::size_t pos = 0;
   bool inside = false;
   while (pos < all.size()) {
     Line line{pos, all.find_first_of("\r\n", pos), 0};
@@ -81,8 +82,9 @@ IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) c
     std::string_view lead = TrimLeft(text);
     if (!lead.empty() && lead.front() == '[') {
       if (inside) break;  // the section has ended
+      // The name runs to the last ']': "[HTML] ; see [notes]" names no HTML.
       std::string_view name = lead.substr(1);
-      name = Trim(name.substr(0, name.find(']')));
+      name = UpToNul(Trim(name.substr(0, name.rfind(']'))));
       if (!place.section_found && EqualIgnoringCase(name, section)) {
         inside = place.section_found = true;
         place.insert_at = line.next;
@@ -91,15 +93,28 @@ IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) c
       continue;
     }
     if (!inside || lead.empty() || lead.front() == ';') continue;
-    std::size_t eq = text.find('=');
-    if (eq == std::string_view::npos) continue;
     place.insert_at = line.next;
     place.insert_after_open = line.next == line.end;
-    if (EqualIgnoringCase(Trim(text.substr(0, eq)), key)) {
-      place.key_found = true;
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos) {
+      // A line holding only a name is that key without a value: it hides any
+      // later line of the key, and a write gives it its value.
+      const std::string_view name = Trim(text);
+      if (EqualIgnoringCase(UpToNul(name), key)) {
+        place.key_found = true;
+        place.value_begin = place.value_end = static_cast<std::size_t>(name.data() + name.size() - all.data());
+        break;
+      }
+      continue;
+    }
+    if (EqualIgnoringCase(UpToNul(Trim(text.substr(0, eq))), key)) {
+      place.key_found = place.has_value = true;
       std::size_t b = line.begin + eq + 1, e = line.end;
       while (b < e && IsBlank(all[b])) ++b;
       while (e > b && IsBlank(all[e - 1])) --e;
+      // Blanks just before a NUL stay part of the value.
+      const std::size_t nul = all.substr(0, e).find('\0', b);
+      if (nul != std::string_view::npos) e = nul;
       place.value_begin = b;
       place.value_end = e;
       break;
@@ -110,43 +125,52 @@ IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) c
 
 std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
   Place place = Locate(section, key);
-  if (!place.key_found) return std::nullopt;
+  if (!place.has_value) return std::nullopt;
   std::string_view raw(bytes_.data() + place.value_begin, place.value_end - place.value_begin);
   return std::string(Unquote(raw));
 }
 
 std::string_view IniFile::NewLine() const {
-  std::size_t at = bytes_.find_first_of("\r\n", HasUtf8Mark(bytes_) ? 3 : 0);
+  std::size_t at = bytes_.find_first_of("\r\n");
   if (at == std::string::npos) return "\r\n";
   if (bytes_[at] == '\n') return "\n";
   return at + 1 < bytes_.size() && bytes_[at + 1] == '\n' ? "\r\n" : "\r";
 }
 
+void IniFile::Replace(std::size_t at, std::size_t removed, std::string inserted) {
+  bytes_.replace(at, removed, inserted);
+  edits_.push_back(Edit{at, removed, std::move(inserted)});
+}
+
 bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
-  if (!understood_ || value.find_first_of("\r\n") != std::string_view::npos) return false;
+  // A NUL would end the value on reading, a line break the line.
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return false;
   Place place = Locate(section, key);
+  if (place.key_found && !place.has_value) {
+    Replace(place.value_begin, 0, "=" + EncodeIniValue(value));
+    return true;
+  }
   if (place.key_found) {
     std::string_view raw(bytes_.data() + place.value_begin, place.value_end - place.value_begin);
     if (Unquote(raw) == value) return true;
-    bytes_.replace(place.value_begin, place.value_end - place.value_begin, EncodeIniValue(value));
-    changed_ = true;
+    Replace(place.value_begin, place.value_end - place.value_begin, EncodeIniValue(value));
     return true;
   }
-  const std::string_view nl = NewLine();
+  const std::string nl(NewLine());
   std::string entry;
   entry.append(key).append("=").append(EncodeIniValue(value));
   if (place.section_found) {
     if (place.insert_after_open) {
-      bytes_.insert(place.insert_at, std::string(nl) + entry);
+      Replace(place.insert_at, 0, nl + entry);
     } else {
-      bytes_.insert(place.insert_at, entry + std::string(nl));
+      Replace(place.insert_at, 0, entry + nl);
     }
   } else {
-    std::size_t body = HasUtf8Mark(bytes_) ? 3 : 0;
-    if (bytes_.size() > body && bytes_.back() != '\n' && bytes_.back() != '\r') bytes_.append(nl);
-    bytes_.append("[").append(section).append("]").append(nl).append(entry).append(nl);
+    std::string added;
+    if (!bytes_.empty() && bytes_.back() != '\n' && bytes_.back() != '\r') added.append(nl);
+    added.append("[").append(section).append("]").append(nl).append(entry).append(nl);
+    Replace(bytes_.size(), 0, std::move(added));
   }
-  changed_ = true;
   return true;
 }
 

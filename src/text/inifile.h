@@ -1,59 +1,74 @@
-// A settings file in INI format, held in memory, read the way the Windows
-// profile functions read it and written back one value at a time without
-// reformatting anything else.
+// A settings file in INI format, held in memory as text in the program's code
+// page (the file's own encoding is undone before and redone after, see
+// os/filetext.h), read the way the Windows profile functions read it and
+// written back one value at a time without reformatting anything else.
 //
-// Reading: lines end at CR LF, LF or a lone CR; a UTF-8 byte-order mark at
-// the start is skipped. Blanks (space, tab, vertical tab) are trimmed around
-// section names, key names and values. A line whose first non-blank byte is
-// ';' is a comment. '[' starts a section header whose name runs to the first
-// ']'. Any other line with '=' is a key: the name before the first '=', the
-// value after it. Names match without regard to ASCII case; only the first
-// section of a name counts, and in it the first matching key. A value of two
-// bytes or more that begins and ends with the same quote (" or ') loses that
-// pair.
+// Reading: lines end at CR LF, LF or a lone CR. Blanks (space, tab, vertical
+// tab, form feed, Ctrl-Z) are trimmed around section names, key names and
+// values. A line whose first non-blank byte is ';' is a comment. '[' starts a
+// section header whose name runs to the last ']' of the line (to its end when
+// there is none). Any other line is a key: with '=', the name before the first
+// '=' and the value after it; without, the whole line is the name of a key
+// with no value, which reads as missing. A NUL ends a name or a value (blanks
+// just before it stay in the value). Names match without regard to ASCII
+// case; only the first section of a name counts, and in it the first line of
+// a matching key. A value of two bytes or more that begins and ends with the
+// same quote (" or ') loses that pair.
 //
 // Writing: a value is quoted when it would not read back as written; an
-// existing key keeps its line and only its value bytes change; a new key
-// follows the last key of its section; a new section goes at the end. Every
-// other byte of the file stays as it was.
+// existing key keeps its line and only its value bytes change (a key without a
+// value gets "=value" after its name); a new key follows the last key of its
+// section; a new section goes at the end. Every other byte stays as it was.
+//
+// Where these rules differ from the Windows functions, on purpose: blanks at
+// either end of a value survive a write and a read (the value is written in
+// quotes, which a read removes); a header without its ']' still names a
+// section.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cr {
 
 class IniFile {
  public:
-  // Takes the file's bytes. A file that begins with a UTF-16 byte-order mark
-  // is not understood: it holds no values and is never changed.
+  // Takes the file's text.
   explicit IniFile(std::string bytes = std::string());
-
-  bool Understood() const { return understood_; }
 
   // The stored value of `key` in section `section`, or none.
   std::optional<std::string> Get(std::string_view section, std::string_view key) const;
 
   // Makes `key` in `section` hold `value`, adding the key or the section as
   // needed. A key that already reads back as `value` is left as it is. False,
-  // and nothing changed, when the value holds a CR or LF or the file is not
-  // understood.
+  // and nothing changed, when the value holds a CR, LF or NUL.
   bool Set(std::string_view section, std::string_view key, std::string_view value);
 
   const std::string& Bytes() const { return bytes_; }
   // True once Set() has changed the bytes.
-  bool Changed() const { return changed_; }
+  bool Changed() const { return !edits_.empty(); }
+
+  // One change Set() made: `removed` bytes at `at` replaced by `inserted`,
+  // positions counted in the text as it stood just before.
+  struct Edit {
+    std::size_t at, removed;
+    std::string inserted;
+  };
+  // Every change, in the order made; replaying them on the text as read gives
+  // Bytes().
+  const std::vector<Edit>& Edits() const { return edits_; }
 
  private:
   struct Line;
   struct Place;
   Place Locate(std::string_view section, std::string_view key) const;
   std::string_view NewLine() const;
+  void Replace(std::size_t at, std::size_t removed, std::string inserted);
 
   std::string bytes_;
-  bool understood_ = true;
-  bool changed_ = false;
+  std::vector<Edit> edits_;
 };
 
 // The form in which `value` is stored so that it reads back unchanged: wrapped

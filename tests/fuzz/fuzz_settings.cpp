@@ -1,9 +1,12 @@
 // The settings-file layer over arbitrary files: reading every key, writing
 // each back (or a value derived from the input), and reading again gives the
-// same values; keys of other sections are never disturbed.
+// same values; keys of other sections are never disturbed. Files with a
+// byte-order mark go through the conversion both ways, and what is written
+// decodes to exactly the edited text.
 #include <optional>
 #include <string>
 
+#include "os/filetext.h"
 #include "text/inifile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,21 +17,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bytes.size() > 16) {
     extra = bytes.substr(bytes.size() - 16);
     for (char& c : extra) {
-      if (c == '\r' || c == '\n') c = ' ';
+      // Plain ASCII: every code page holds it, so it converts both ways.
+      c = static_cast<char>(c & 0x7F);
+      if (c == '\r' || c == '\n' || c == '\0') c = ' ';
     }
   }
-  cr::IniFile ini(bytes);
+  cr::FileText file;
+  if (!file.Decode(bytes)) return 0;
+  cr::IniFile ini(file.Text());
   const std::optional<std::string> other_before = ini.Get("Other", "Key");
   std::string values[5];
   for (int i = 0; i < 5; ++i) {
     std::optional<std::string> v = ini.Get("HTML", kKeys[i]);
     values[i] = v ? *v : (i % 2 ? extra : std::string(" is "));
-    if (!ini.Set("HTML", kKeys[i], values[i]) && ini.Understood()) __builtin_trap();
+    if (!ini.Set("HTML", kKeys[i], values[i])) __builtin_trap();
   }
-  if (!ini.Understood()) {
-    if (ini.Bytes() != bytes) __builtin_trap();
-    return 0;
-  }
+  for (const cr::IniFile::Edit& e : ini.Edits()) file.Replace(e.at, e.removed, e.inserted);
+  if (file.Text() != ini.Bytes()) __builtin_trap();
+  if (!ini.Changed() && file.Bytes() != bytes) __builtin_trap();
+  cr::FileText reread;
+  if (!reread.Decode(file.Bytes()) || reread.Text() != ini.Bytes()) __builtin_trap();
   const cr::IniFile again(ini.Bytes());
   for (int i = 0; i < 5; ++i) {
     if (again.Get("HTML", kKeys[i]) != values[i]) __builtin_trap();

@@ -52,9 +52,19 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"key_before_any_section", "Key=x\n[HTML]\n", "Key", O()},
         ReadCase{"header_without_bracket", "[HTML\nKey=v\n", "Key", O("v")},
         ReadCase{"text_after_header", "[HTML] trailing\nKey=v\n", "Key", O("v")},
-        ReadCase{"line_without_equals_is_no_key", "[HTML]\nKey\n", "Key", O()},
-        ReadCase{"utf8_mark_skipped", "\xEF\xBB\xBF[HTML]\nKey=v\n", "Key", O("v")},
-        ReadCase{"utf16_not_understood", "\xFF\xFE[\0H\0", "Key", O()},
+        // The corners where the Windows functions read differently from a
+        // plain reading.
+        ReadCase{"name_only_line_reads_as_missing", "[HTML]\nKey\n", "Key", O()},
+        ReadCase{"name_only_line_hides_a_later_value", "[HTML]\n Key \nKey=v\n", "Key", O()},
+        ReadCase{"name_only_line_of_another_key", "[HTML]\nOther\nKey=v\n", "Key", O("v")},
+        ReadCase{"nul_ends_a_value", std::string("[HTML]\nKey=ab\0cd\n", 17), "Key", O("ab")},
+        ReadCase{"blanks_before_a_nul_stay", std::string("[HTML]\nKey= a \0x \n", 18), "Key", O("a ")},
+        ReadCase{"nul_ends_a_name", std::string("[HTML]\nKey\0x=v\n", 15), "Key", O("v")},
+        ReadCase{"nul_ends_a_quoted_value", std::string("[HTML]\nKey='a'\0'\n", 17), "Key", O("a")},
+        ReadCase{"form_feed_vtab_ctrl_z_are_blanks", "[HTML]\n\fKey\x1A=\v v \f\x1A\n", "Key", O("v")},
+        ReadCase{"header_runs_to_its_last_bracket", "[HTML] ; see [notes]\nKey=v\n", "Key", O()},
+        ReadCase{"header_with_two_brackets", "[HTML]]\nKey=v\n", "Key", O()},
+        ReadCase{"utf8_mark_is_not_the_readers_business", "\xEF\xBB\xBF[HTML]\nKey=v\n", "Key", O()},
         ReadCase{"missing_section", "", "Key", O()}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
@@ -76,6 +86,9 @@ TEST_P(IniWriting, ChangesOnlyWhatItMust) {
   EXPECT_EQ(ini.Bytes(), c.after);
   EXPECT_EQ(ini.Changed(), c.before != c.after);
   EXPECT_EQ(IniFile(ini.Bytes()).Get("HTML", c.key), c.value) << "reads back as written";
+  std::string replayed = c.before;
+  for (const IniFile::Edit& e : ini.Edits()) replayed.replace(e.at, e.removed, e.inserted);
+  EXPECT_EQ(replayed, c.after) << "the edits replayed give the same text";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,20 +110,24 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"new_section_at_end", ";top\r\n[Other]\r\nX=y", "Key", "v",
                   ";top\r\n[Other]\r\nX=y\r\n[HTML]\r\nKey=v\r\n"},
         WriteCase{"line_end_of_first_line", "[Other]\n", "Key", "v", "[Other]\n[HTML]\nKey=v\n"},
-        WriteCase{"utf8_mark_kept", "\xEF\xBB\xBF", "Key", "v", "\xEF\xBB\xBF[HTML]\r\nKey=v\r\n"},
+        WriteCase{"name_only_line_gets_its_value", "[HTML]\n  Key  \nB=1\n", "Key", "v", "[HTML]\n  Key=v  \nB=1\n"},
+        WriteCase{"new_key_after_a_name_only_line", "[HTML]\nOther\n;c\n", "Key", "v",
+                  "[HTML]\nOther\nKey=v\n;c\n"},
+        WriteCase{"bytes_after_a_nul_stay", std::string("[HTML]\nKey=old\0junk\n", 20), "Key", "new",
+                  std::string("[HTML]\nKey=new\0junk\n", 20)},
+        WriteCase{"header_with_two_brackets_is_another_section", "[HTML] ; see [notes]\nKey=old\n", "Key", "v",
+                  "[HTML] ; see [notes]\nKey=old\n[HTML]\nKey=v\n"},
         WriteCase{"writes_go_to_first_section", "[HTML]\nA=1\n[HTML]\nKey=old\n", "Key", "v",
                   "[HTML]\nA=1\nKey=v\n[HTML]\nKey=old\n"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
-TEST(IniFile, RefusesLineBreaksAndUtf16) {
+TEST(IniFile, RefusesLineBreaksAndNul) {
   IniFile ini("[HTML]\nKey=v\n");
   EXPECT_FALSE(ini.Set("HTML", "Key", "a\nb"));
   EXPECT_FALSE(ini.Set("HTML", "Key", "a\rb"));
+  EXPECT_FALSE(ini.Set("HTML", "Key", std::string("a\0b", 3)));
   EXPECT_FALSE(ini.Changed());
-  IniFile wide(std::string("\xFF\xFE[\0H\0", 6));
-  EXPECT_FALSE(wide.Understood());
-  EXPECT_FALSE(wide.Set("HTML", "Key", "v"));
-  EXPECT_EQ(wide.Bytes(), std::string("\xFF\xFE[\0H\0", 6));
+  EXPECT_TRUE(ini.Edits().empty());
 }
 
 TEST(IniFile, EveryValueRoundTrips) {

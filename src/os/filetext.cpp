@@ -1,0 +1,316 @@
+#include "os/filetext.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+
+#include "os/hostcodepage.h"
+#endif
+
+namespace cr {
+
+namespace {
+
+constexpr char32_t kNoEquivalent = U'?';
+
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The character at the start of `s` in UTF-8 and its length in bytes; a byte
+// that starts no valid sequence is one character with no equivalent.
+char32_t NextUtf8(std::string_view s, std::size_t& length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(0);
+  length = 1;
+  if (lead < 0x80) return lead;
+  std::size_t need;
+  char32_t c, least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1, c = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 2, c = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 3, c = lead & 0x07, least = 0x10000;
+  } else {
+    return kNoEquivalent;
+  }
+  if (s.size() <= need) return kNoEquivalent;
+  for (std::size_t i = 1; i <= need; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return kNoEquivalent;
+    c = (c << 6) | (byte(i) & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || IsSurrogate(c)) return kNoEquivalent;
+  length = need + 1;
+  return c;
+}
+
+void AppendUtf16(std::string& out, char32_t c, bool big_endian) {
+  auto unit = [&](char32_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out.push_back(big_endian ? hi : lo);
+    out.push_back(big_endian ? lo : hi);
+  };
+  if (c < 0x10000) {
+    unit(c);
+  } else {
+    unit(0xD800 + ((c - 0x10000) >> 10));
+    unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+  }
+}
+
+// The character at the start of `s` in UTF-16 and its length in bytes (2 or
+// 4); an unpaired surrogate is one character with no equivalent.
+char32_t NextUtf16(std::string_view s, bool big_endian, std::size_t& length) {
+  auto unit = [&](std::size_t i) -> char32_t {
+    const auto a = static_cast<unsigned char>(s[i]), b = static_cast<unsigned char>(s[i + 1]);
+    return big_endian ? (a << 8 | b) : (b << 8 | a);
+  };
+  const char32_t first = unit(0);
+  length = 2;
+  if (!IsSurrogate(first)) return first;
+  if (first >= 0xDC00 || s.size() < 4) return kNoEquivalent;
+  const char32_t second = unit(2);
+  if (second < 0xDC00 || second > 0xDFFF) return kNoEquivalent;
+  length = 4;
+  return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+}
+
+}  // namespace
+
+// Between Unicode characters and the program's code page, by the system.
+// Characters below 0x80 are the same in every code page the program runs in,
+// and skip the system.
+class FileText::Converter {
+ public:
+#ifdef _WIN32
+  bool Open(std::string*) { return true; }
+
+  void ToCodePage(char32_t c, std::string& out) const {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      return;
+    }
+    wchar_t units[2];
+    int count = 1;
+    if (c < 0x10000) {
+      units[0] = static_cast<wchar_t>(c);
+    } else {
+      units[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+      units[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      count = 2;
+    }
+    char buffer[16];
+    const int n = WideCharToMultiByte(CP_ACP, 0, units, count, buffer, sizeof buffer, nullptr, nullptr);
+    if (n <= 0) {
+      out.push_back('?');
+    } else {
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  std::u32string FromCodePage(std::string_view text) const {
+    std::u32string out;
+    if (text.empty()) return out;
+    std::wstring wide(text.size(), L'\0');
+    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                static_cast<int>(wide.size()));
+    for (int i = 0; i < n; ++i) {
+      const char32_t unit = static_cast<char16_t>(wide[i]);
+      if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+        out.push_back(0x10000 + ((unit - 0xD800) << 10) + (static_cast<char16_t>(wide[i + 1]) - 0xDC00));
+        ++i;
+      } else {
+        out.push_back(IsSurrogate(unit) ? kNoEquivalent : unit);
+      }
+    }
+    return out;
+  }
+#else
+  ~Converter() {
+    if (to_ != reinterpret_cast<iconv_t>(-1)) iconv_close(to_);
+    if (from_ != reinterpret_cast<iconv_t>(-1)) iconv_close(from_);
+  }
+
+  bool Open(std::string* reason) {
+    const std::string charset = HostCharacterSet();
+    // UTF-32 in a fixed byte order: one character per four bytes, whatever
+    // the machine.
+    to_ = iconv_open(charset.c_str(), "UTF-32LE");
+    from_ = iconv_open("UTF-32LE", charset.c_str());
+    if (to_ != reinterpret_cast<iconv_t>(-1) && from_ != reinterpret_cast<iconv_t>(-1)) return true;
+    if (reason != nullptr) *reason = "this system cannot convert it to " + charset;
+    return false;
+  }
+
+  void ToCodePage(char32_t c, std::string& out) const {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      return;
+    }
+    char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+                  static_cast<char>((c >> 16) & 0xFF), static_cast<char>(c >> 24)};
+    char buffer[32];
+    char* in_at = in;
+    std::size_t in_left = sizeof in;
+    char* out_at = buffer;
+    std::size_t out_left = sizeof buffer;
+    iconv(to_, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(to_, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) ||
+        iconv(to_, nullptr, nullptr, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
+      out.push_back('?');
+      return;
+    }
+    out.append(buffer, static_cast<std::size_t>(out_at - buffer));
+  }
+
+  std::u32string FromCodePage(std::string_view text) const {
+    std::u32string out;
+    std::string in(text);
+    std::string buffer(4 * (in.size() + 1), '\0');
+    char* in_at = in.data();
+    std::size_t in_left = in.size();
+    iconv(from_, nullptr, nullptr, nullptr, nullptr);
+    while (in_left > 0) {
+      char* out_at = buffer.data();
+      std::size_t out_left = buffer.size();
+      const std::size_t rc = iconv(from_, &in_at, &in_left, &out_at, &out_left);
+      const std::size_t made = static_cast<std::size_t>(out_at - buffer.data());
+      for (std::size_t i = 0; i + 3 < made; i += 4) {
+        const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(buffer[i + k])); };
+        out.push_back(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
+      }
+      if (rc != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG) continue;
+      // A byte that starts no character (EILSEQ), or a character cut off at
+      // the end (EINVAL): one character with no equivalent.
+      out.push_back(kNoEquivalent);
+      ++in_at;
+      --in_left;
+      iconv(from_, nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+  }
+
+ private:
+  iconv_t to_ = reinterpret_cast<iconv_t>(-1);
+  iconv_t from_ = reinterpret_cast<iconv_t>(-1);
+#endif
+};
+
+FileText::FileText() = default;
+FileText::FileText(FileText&&) noexcept = default;
+FileText& FileText::operator=(FileText&&) noexcept = default;
+FileText::~FileText() = default;
+
+bool FileText::Decode(std::string bytes, std::string* reason) {
+  const auto refuse = [&](const char* why) {
+    if (reason != nullptr) *reason = why;
+    return false;
+  };
+  text_.clear();
+  bytes_.clear();
+  boundaries_.clear();
+  converter_.reset();
+  encoding_ = FileEncoding::CodePage;
+  std::size_t mark = 0;
+  const std::string_view all(bytes);
+  // UTF-32 marks first: the little-endian one begins like UTF-16's.
+  if (all.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4) || all.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)) {
+    return refuse("it is UTF-32 text");
+  }
+  if (all.substr(0, 3) == "\xEF\xBB\xBF") {
+    encoding_ = FileEncoding::Utf8Mark, mark = 3;
+  } else if (all.substr(0, 2) == "\xFF\xFE") {
+    encoding_ = FileEncoding::Utf16Le, mark = 2;
+  } else if (all.substr(0, 2) == "\xFE\xFF") {
+    encoding_ = FileEncoding::Utf16Be, mark = 2;
+  }
+  if (encoding_ == FileEncoding::CodePage) {
+    text_ = std::move(bytes);
+    return true;
+  }
+  const bool utf16 = encoding_ != FileEncoding::Utf8Mark;
+  if (utf16 && all.size() % 2 != 0) return refuse("it is UTF-16 text with an odd number of bytes");
+  auto converter = std::make_unique<Converter>();
+  if (!converter->Open(reason)) return false;
+  text_.reserve(all.size());
+  for (std::size_t at = mark, length = 0; at < all.size(); at += length) {
+    const std::string_view rest = all.substr(at);
+    const char32_t c = utf16 ? NextUtf16(rest, encoding_ == FileEncoding::Utf16Be, length) : NextUtf8(rest, length);
+    boundaries_.push_back(Boundary{text_.size(), at});
+    converter->ToCodePage(c, text_);
+  }
+  boundaries_.push_back(Boundary{text_.size(), all.size()});
+  bytes_ = std::move(bytes);
+  converter_ = std::move(converter);
+  return true;
+}
+
+std::string FileText::Encode(std::string_view text) const {
+  std::string out;
+  for (const char32_t c : converter_->FromCodePage(text)) {
+    if (encoding_ == FileEncoding::Utf8Mark) {
+      AppendUtf8(out, c);
+    } else {
+      AppendUtf16(out, c, encoding_ == FileEncoding::Utf16Be);
+    }
+  }
+  return out;
+}
+
+void FileText::Replace(std::size_t at, std::size_t removed, std::string_view inserted) {
+  if (encoding_ == FileEncoding::CodePage) {
+    text_.replace(at, removed, inserted);
+    return;
+  }
+  const std::size_t end = at + removed;
+  // The characters the change overlaps: from the last one starting at or
+  // before `at` to the first boundary at or after its end. Whole characters
+  // only, so that the part re-encoded is text that decoded from them.
+  const auto first = std::upper_bound(boundaries_.begin(), boundaries_.end(), at,
+                                      [](std::size_t t, const Boundary& b) { return t < b.text; }) - 1;
+  const auto last = std::lower_bound(boundaries_.begin(), boundaries_.end(), end,
+                                     [](const Boundary& b, std::size_t t) { return b.text < t; });
+  std::string part = text_.substr(first->text, at - first->text);
+  part.append(inserted).append(text_, end, last->text - end);
+  const std::string encoded = Encode(part);
+
+  const Boundary from = *first;
+  const std::size_t old_text = last->text - from.text, old_file = last->file - from.file;
+  bytes_.replace(from.file, old_file, encoded);
+  text_.replace(from.text, old_text, part);
+
+  // The changed part counts as one character from now on: a later change
+  // that touches it re-encodes it whole, which is exact, as it came from
+  // the text.
+  std::vector<Boundary> updated(boundaries_.begin(), first);
+  updated.reserve(boundaries_.size() + 1);
+  if (!part.empty()) updated.push_back(from);
+  for (auto b = last; b != boundaries_.end(); ++b) {
+    updated.push_back(Boundary{b->text - old_text + part.size(), b->file - old_file + encoded.size()});
+  }
+  boundaries_ = std::move(updated);
+}
+
+}  // namespace cr
