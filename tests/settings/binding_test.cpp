@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "expected.h"
+#include "os/rawfile.h"
 #include "settings/settings.h"
 #include "support.h"
 
@@ -127,19 +134,69 @@ TEST_F(Binding, ValuesExactlyAtTheLimitAreWhole) {
   EXPECT_EQ(f.HtmlOpen.size(), 2999u);
 }
 
-TEST_F(Binding, SettingsThatCannotBeReadOrWrittenGiveTheBuiltInsAndAreLeftAlone) {
-  namespace fs = std::filesystem;
-  fs::create_directory(Ini());  // a folder where the file should be
-  EXPECT_EQ(LoadReportFragments(Ini(), kFirst).Header, kStampedFirst);
-  EXPECT_TRUE(fs::is_directory(Ini()));
-
-  EXPECT_EQ(LoadReportFragments(dir_ / "no/such/folder.ini", kFirst).OrgStatusSeparator, " is ");
-
-  const std::string wide("\xFF\xFE[\0H\0T\0M\0L\0]\0", 14);
-  crtest::WriteFile(dir_ / "wide.ini", wide);
-  EXPECT_EQ(LoadReportFragments(dir_ / "wide.ini", kFirst).HtmlOpen, "<html>");
-  EXPECT_EQ(crtest::ReadFile(dir_ / "wide.ini"), wide);
+TEST_F(Binding, SettingsThatCannotBeWrittenGiveTheBuiltInsQuietly) {
+  std::vector<std::string> said;
+  EXPECT_EQ(LoadReportFragments(dir_ / "no/such/folder.ini", kFirst, &said).OrgStatusSeparator, " is ");
+  EXPECT_EQ(said, std::vector<std::string>{}) << "a missing file is no news";
 }
+
+// A settings file that is there but not used: the built-in texts, one
+// sentence saying why, and the file exactly as it was.
+struct Unused {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+  std::string said;  // after "<path>"
+};
+void PrintTo(const Unused& u, std::ostream* os) { *os << u.name; }
+
+class UnusedSettings : public Binding, public testing::WithParamInterface<Unused> {};
+
+TEST_P(UnusedSettings, GiveTheBuiltInsAndOneSentenceAndAreLeftAlone) {
+  namespace fs = std::filesystem;
+  GetParam().make(Ini());
+  const auto before = fs::symlink_status(Ini()).type();
+  std::error_code ec;
+  const auto regular = [&] { return fs::is_regular_file(Ini(), ec); };
+  const std::string bytes = regular() ? crtest::ReadFile(Ini()) : "";
+  std::vector<std::string> said;
+  const ReportFragments f = LoadReportFragments(Ini(), kFirst, &said);
+  EXPECT_EQ(f.Header, kStampedFirst);
+  EXPECT_EQ(f.HtmlOpen, "<html>");
+  std::string expected = GetParam().said;
+  expected.replace(expected.find("<path>"), 6, Ini());
+  EXPECT_EQ(said, std::vector<std::string>{expected + "; using the built-in texts"});
+  EXPECT_EQ(fs::symlink_status(Ini()).type(), before);
+  if (regular()) {
+    EXPECT_EQ(crtest::ReadFile(Ini()), bytes);
+  }
+}
+
+std::vector<Unused> UnusedCases() {
+  std::vector<Unused> cases{
+      Unused{"folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+             "settings file <path> is not a regular file"},
+      Unused{"too_large",
+             [](const std::string& p) { crtest::WriteFile(p, "[HTML]\r\n" + std::string(kWholeFileLimit, ';')); },
+             "settings file <path> is larger than 1 MiB"},
+      Unused{"utf32", [](const std::string& p) { crtest::WriteFile(p, std::string("\xFF\xFE\0\0[\0\0\0", 8)); },
+             "can't understand settings file <path>: it is UTF-32 text"},
+      Unused{"utf16_odd_length", [](const std::string& p) { crtest::WriteFile(p, std::string("\xFE\xFF\0[\0", 5)); },
+             "can't understand settings file <path>: it is UTF-16 text with an odd number of bytes"}};
+#ifndef _WIN32
+  cases.push_back(Unused{"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+                         "settings file <path> is not a regular file"});
+  cases.push_back(Unused{"device", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+                         "settings file <path> is not a regular file"});
+  // Not even root follows a loop of links: a file that is there but cannot
+  // be read, whoever runs the test.
+  cases.push_back(Unused{"link_loop", [](const std::string& p) { std::filesystem::create_symlink(p, p); },
+                         "can't read settings file <path>: Too many levels of symbolic links"});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Binding, UnusedSettings, testing::ValuesIn(UnusedCases()),
+    [](const testing::TestParamInfo<Unused>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cr

@@ -1,0 +1,108 @@
+#include "os/filetext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace cr {
+namespace {
+
+using namespace std::string_literals;
+
+// UTF-16 bytes, byte-order mark first, of `units`.
+std::string Utf16(const std::u16string& units, bool big_endian) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t u : units) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out.push_back(big_endian ? hi : lo);
+    out.push_back(big_endian ? lo : hi);
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string file;      // holds "old" once
+  std::string text;      // what it reads as
+  std::string changed;   // the file once "old" became "new"
+  FileEncoding encoding;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class FileTexts : public testing::TestWithParam<Case> {
+ protected:
+  // The conversions below are those of a UTF-8 host, Linux's usual one.
+  void SetUp() override {
+#ifndef _WIN32
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+#endif
+  }
+  void TearDown() override {
+#ifndef _WIN32
+    ::unsetenv("LC_ALL");
+#endif
+  }
+};
+
+TEST_P(FileTexts, ReadAsTextAndChangedInTheirOwnEncodingOnly) {
+  const Case& c = GetParam();
+  FileText file;
+  ASSERT_TRUE(file.Decode(c.file));
+  EXPECT_EQ(file.Encoding(), c.encoding);
+  EXPECT_EQ(file.Text(), c.text);
+  EXPECT_EQ(file.Bytes(), c.file);
+  const std::size_t at = file.Text().find("old");
+  ASSERT_NE(at, std::string::npos);
+  file.Replace(at, 3, "new");
+  EXPECT_EQ(file.Bytes(), c.changed);
+  EXPECT_EQ(file.Text().substr(at, 3), "new");
+}
+
+// A comment holds a character that no code page has (an unpaired surrogate,
+// a byte that is no UTF-8): it reads as '?', and its bytes stay.
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    FileText, FileTexts,
+    testing::Values(
+        Case{"utf16le_crlf", Utf16(u";\xD800 \x416\r\n[HTML]\r\nKey=old\r\nB=\xE9\xD83D\xDE00\r\n", false),
+             ";? \xD0\x96\r\n[HTML]\r\nKey=old\r\nB=\xC3\xA9\xF0\x9F\x98\x80\r\n",
+             Utf16(u";\xD800 \x416\r\n[HTML]\r\nKey=new\r\nB=\xE9\xD83D\xDE00\r\n", false), FileEncoding::Utf16Le},
+        Case{"utf16be_lf", Utf16(u";\xDC00\n[HTML]\nKey=old\xE9\n", true), ";?\n[HTML]\nKey=old\xC3\xA9\n",
+             Utf16(u";\xDC00\n[HTML]\nKey=new\xE9\n", true), FileEncoding::Utf16Be},
+        Case{"utf8_mark", "\xEF\xBB\xBF;\xFF\xC3\r\n[HTML]\r\nKey=old \xE2\x82\xAC\r\n",
+             ";??\r\n[HTML]\r\nKey=old \xE2\x82\xAC\r\n", "\xEF\xBB\xBF;\xFF\xC3\r\n[HTML]\r\nKey=new \xE2\x82\xAC\r\n",
+             FileEncoding::Utf8Mark},
+        Case{"code_page_bytes_as_they_are", ";\xFF\n[HTML]\nKey=old\n", ";\xFF\n[HTML]\nKey=old\n",
+             ";\xFF\n[HTML]\nKey=new\n", FileEncoding::CodePage}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+#else
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FileTexts);
+#endif
+
+TEST(FileText, ChangesNextToAndInsideEarlierOnesAreEncodedWhole) {
+  FileText file;
+  ASSERT_TRUE(file.Decode(Utf16(u"[HTML]\r\nA=1\r\n", false)));
+  const std::size_t end = file.Text().size();
+  file.Replace(end, 0, "B=2\r\n");
+  file.Replace(end + 2, 1, "two");      // inside the text just added
+  file.Replace(0, 0, "; top\r\n");      // before everything but the mark
+  file.Replace(file.Text().find("A=1") + 2, 1, "");  // a removal
+  EXPECT_EQ(file.Text(), "; top\r\n[HTML]\r\nA=\r\nB=two\r\n");
+  EXPECT_EQ(file.Bytes(), Utf16(u"; top\r\n[HTML]\r\nA=\r\nB=two\r\n", false));
+}
+
+TEST(FileText, MarksWithoutTextAndFilesItDoesNotUnderstand) {
+  FileText file;
+  ASSERT_TRUE(file.Decode("\xFE\xFF"));
+  file.Replace(0, 0, "[HTML]\n");
+  EXPECT_EQ(file.Bytes(), Utf16(u"[HTML]\n", true));
+  std::string reason;
+  for (const std::string& bytes : {"\xFF\xFE\0\0"s, "\0\0\xFE\xFF"s, "\xFF\xFE[\0H"s}) {
+    EXPECT_FALSE(file.Decode(bytes, &reason)) << reason;
+    EXPECT_FALSE(reason.empty());
+  }
+}
+
+}  // namespace
+}  // namespace cr
