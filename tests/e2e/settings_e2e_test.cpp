@@ -1,5 +1,11 @@
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "e2e.h"
 
@@ -22,6 +28,7 @@ TEST_F(EndToEnd, FirstRunLeavesTheSettingsAndLaterRunsKeepTheNotice) {
   r = Run({"empty.csv", "second.htm"}, kNov30);
   EXPECT_EQ(Output(File("second.htm")), BuiltInPage(NoticeLines()));
   r = Run({"in.csv", "third.htm"}, kNov30);
+  EXPECT_EQ(r.err, "") << "a complete, readable file is no news";
   EXPECT_EQ(Output(File("third.htm")),
             BuiltInPage({Heading("November 30, 2024 at 03:45:00 PM"), Heading("November 30, 2024 at 03:45:00 PM"),
                          Category("Schools"), Org("Oak Hill School", "Closed")}));
@@ -74,15 +81,128 @@ TEST_F(EndToEnd, TheSeparatorsBlanksSurviveEveryRun) {
   EXPECT_NE(Output(Settings()).find("OrgStatusSeparator=\" is \"\r\n"), std::string::npos);
 }
 
-TEST_F(EndToEnd, SettingsThatCannotBeWrittenStillGiveThePage) {
-  std::filesystem::create_directory(Settings());
+// Something at the settings path that is not a settings file: the run ends
+// promptly with the built-in page, says why on standard error alone, and
+// leaves the thing as it was.
+struct NotSettings {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+  std::string said;  // after "<program>: settings file <path>"
+};
+void PrintTo(const NotSettings& c, std::ostream* os) { *os << c.name; }
+
+class NotASettingsFile : public EndToEnd, public testing::WithParamInterface<NotSettings> {};
+
+TEST_P(NotASettingsFile, GivesTheBuiltInPageAndSaysWhy) {
+  namespace fs = std::filesystem;
+  GetParam().make(Settings());
+  const auto type = fs::symlink_status(Settings()).type();
+  const auto size = type == fs::file_type::regular ? fs::file_size(Settings()) : 0;
   WriteFile(File("in.csv"), kOneLine);
   const ProcessResult r = Run({"in.csv", "out.htm"});
   EXPECT_EQ(r.out, "Completed successfully.\n");
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, std::string(kProgramName) + ": settings file " + Settings() + GetParam().said +
+                       "; using the built-in texts\n");
   EXPECT_EQ(Output(File("out.htm")), BuiltInPage({Heading(), Category("Schools"), Org("Oak Hill School", "Closed")}));
-  EXPECT_TRUE(std::filesystem::is_directory(Settings()));
+  EXPECT_EQ(fs::symlink_status(Settings()).type(), type);
+  if (type == fs::file_type::regular) {
+    EXPECT_EQ(fs::file_size(Settings()), size);
+  }
 }
+
+std::vector<NotSettings> NotSettingsCases() {
+  std::vector<NotSettings> cases{
+      {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, " is not a regular file"},
+      {"larger_than_1_MiB",
+       [](const std::string& p) { WriteFile(p, "[HTML]\r\nHtmlOpen=<html>" + std::string(1 << 20, ' ') + "\r\n"); },
+       " is larger than 1 MiB"}};
+#ifndef _WIN32
+  // A FIFO with no writer would hold a blocking open forever, and a link to
+  // a device that never ends would fill the memory.
+  cases.push_back({"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+                   " is not a regular file"});
+  cases.push_back({"link_to_dev_zero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+                   " is not a regular file"});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, NotASettingsFile, testing::ValuesIn(NotSettingsCases()),
+                         [](const testing::TestParamInfo<NotSettings>& info) { return std::string(info.param.name); });
+
+// Files saved with a byte-order mark, as Windows Notepad saves them: read,
+// and written back in their own encoding and line ends with only what the
+// run adds: a value for the key that had none, and the missing key. A
+// comment holding a character no code page has keeps its bytes.
+struct Marked {
+  const char* name;
+  std::string (*encode)(const std::string& ascii_text);
+  std::string nl;
+};
+void PrintTo(const Marked& c, std::ostream* os) { *os << c.name; }
+
+// The byte-order mark and `ascii`, in which '\x01' stands for a character no
+// code page has: in UTF-16 an unpaired surrogate, in UTF-8 a byte that is
+// no UTF-8.
+std::string Utf16(const std::string& ascii, bool big_endian) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : ascii) {
+    const char hi = c == '\x01' ? '\xD8' : '\0', lo = c == '\x01' ? '\0' : c;
+    out.push_back(big_endian ? hi : lo);
+    out.push_back(big_endian ? lo : hi);
+  }
+  return out;
+}
+std::string Utf8(const std::string& ascii) {
+  std::string out = "\xEF\xBB\xBF";
+  for (char c : ascii) out.push_back(c == '\x01' ? '\xFF' : c);
+  return out;
+}
+
+class MarkedSettings : public EndToEnd, public testing::WithParamInterface<Marked> {};
+
+TEST_P(MarkedSettings, AreReadAndWrittenBackInTheirOwnEncoding) {
+  const std::string nl = GetParam().nl;
+  auto lines = [&](std::initializer_list<std::string> list) {
+    std::string text;
+    for (const std::string& line : list) text += line + nl;
+    return text;
+  };
+  const std::string notice = "NoClosureHeader=" + Heading() +
+                             "[n]<BR>[n]<BR>[n]There are no closures or delays currently being reported.[n]<BR>[n]<BR>[n]";
+  const std::string before = lines({";\x01 page texts", "[HTML]", "HtmlOpen=<html lang=\"en\">", "HtmlClose=</html>",
+                                    "BodyOpen=<body bgcolor=\"#C0C0C0\">", "BodyClose=</body>", "Header",
+                                    "CategoryOpen=<h4><font color=\"#FF0000\"><u>", "CategoryClose=</u></font></h4>",
+                                    "OrgStatusOpen=<p><font color=\"#0000FF\">", "OrgStatusClose=</font></p>",
+                                    "OrgStatusSeparator=\" : \""});
+  const std::string after = lines(
+      {";\x01 page texts", "[HTML]", "HtmlOpen=<html lang=\"en\">", "HtmlClose=</html>", "BodyOpen=<body bgcolor=\"#C0C0C0\">",
+       "BodyClose=</body>", "Header=<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>",
+       "CategoryOpen=<h4><font color=\"#FF0000\"><u>", "CategoryClose=</u></font></h4>",
+       "OrgStatusOpen=<p><font color=\"#0000FF\">", "OrgStatusClose=</font></p>", "OrgStatusSeparator=\" : \"",
+       notice});
+  WriteFile(Settings(), GetParam().encode(before));
+  WriteFile(File("in.csv"), kOneLine);
+  ProcessResult r = Run({"in.csv", "out.htm"});
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Output(File("out.htm")),
+            PageOf({"<html lang=\"en\">", "<body bgcolor=\"#C0C0C0\">", Heading(), Category("Schools"),
+                    "<p><font color=\"#0000FF\">Oak Hill School : Closed</font></p>", "</body>", "</html>"}));
+  EXPECT_EQ(ReadFile(Settings()), GetParam().encode(after));
+  // Complete now: a second run reads it all and changes nothing.
+  r = Run({"in.csv", "again.htm"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFile(Settings()), GetParam().encode(after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, MarkedSettings,
+    testing::Values(Marked{"utf16le_crlf", [](const std::string& t) { return Utf16(t, false); }, "\r\n"},
+                    Marked{"utf16be_lf", [](const std::string& t) { return Utf16(t, true); }, "\n"},
+                    Marked{"utf8_mark_crlf", Utf8, "\r\n"}),
+    [](const testing::TestParamInfo<Marked>& info) { return std::string(info.param.name); });
 
 TEST_F(EndToEnd, ConcurrentFirstRunsLeaveOneCompleteSettingsFile) {
   WriteFile(File("in.csv"), kOneLine);
