@@ -54,7 +54,7 @@ ReportFragments LoadReportFragments(const std::string& settings_path, std::int64
       say("settings file " + settings_path + " is not a regular file");
       break;
     case ReadWholeResult::TooLarge:
-      say("settings file " + settings_path + " is larger than 1 MiB");
+      say("settings file " + settings_path + " is larger than " + std::to_string(kWholeFileLimit >> 20) + " MiB");
       break;
   }
   // The file's own encoding is undone here and redone when it is saved; the

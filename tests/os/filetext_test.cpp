@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "support.h"
 
 namespace cr {
 namespace {
@@ -103,6 +106,30 @@ TEST(FileText, MarksWithoutTextAndFilesItDoesNotUnderstand) {
     EXPECT_FALSE(reason.empty());
   }
 }
+
+#ifndef _WIN32
+// A single-byte legacy locale, built into a temporary folder: the code page
+// lacks most characters, which read as '?' and keep their bytes.
+TEST(FileText, ALegacyLocaleReadsWhatItLacksAsQuestionMarks) {
+  crtest::TempDir dir;
+  const std::string locale = "en_US.ISO-8859-1";
+  const std::string build = "localedef -c -i en_US -f ISO-8859-1 '" + (dir / locale) + "' >/dev/null 2>&1";
+  if (std::system(build.c_str()) == -1 || !std::filesystem::exists(dir / locale)) {
+    GTEST_SKIP() << "localedef (Debian package locales) could not build " << locale;
+  }
+  ::setenv("LOCPATH", dir.path().c_str(), 1);
+  ::setenv("LC_ALL", locale.c_str(), 1);
+  FileText file;
+  const bool decoded = file.Decode(Utf16(u";\x416\x416\r\n[HTML]\r\nKey=caf\xE9 \x416\r\n", false));
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LOCPATH");
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(file.Text(), ";??\r\n[HTML]\r\nKey=caf\xE9 ?\r\n");
+  const std::size_t at = file.Text().find("caf");
+  file.Replace(at, 6, "th\xE9");
+  EXPECT_EQ(file.Bytes(), Utf16(u";\x416\x416\r\n[HTML]\r\nKey=th\xE9\r\n", false));
+}
+#endif
 
 }  // namespace
 }  // namespace cr
