@@ -168,8 +168,8 @@ class FileText::Converter {
       out.push_back(static_cast<char>(c));
       return;
     }
-    char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
-                  static_cast<char>((c >> 16) & 0xFF), static_cast<char>(c >> 24)};
+    char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF), static_cast<char>((c >> 16) & 0xFF),
+                  static_cast<char>(c >> 24)};
     char buffer[32];
     char* in_at = in;
     std::size_t in_left = sizeof in;
@@ -236,7 +236,8 @@ bool FileText::Decode(std::string bytes, std::string* reason) {
   std::size_t mark = 0;
   const std::string_view all(bytes);
   // UTF-32 marks first: the little-endian one begins like UTF-16's.
-  if (all.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4) || all.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)) {
+  if (all.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4) ||
+      all.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)) {
     return refuse("it is UTF-32 text");
   }
   if (all.substr(0, 3) == "\xEF\xBB\xBF") {
@@ -289,7 +290,8 @@ void FileText::Replace(std::size_t at, std::size_t removed, std::string_view ins
   // before `at` to the first boundary at or after its end. Whole characters
   // only, so that the part re-encoded is text that decoded from them.
   const auto first = std::upper_bound(boundaries_.begin(), boundaries_.end(), at,
-                                      [](std::size_t t, const Boundary& b) { return t < b.text; }) - 1;
+                                      [](std::size_t t, const Boundary& b) { return t < b.text; }) -
+                     1;
   const auto last = std::lower_bound(boundaries_.begin(), boundaries_.end(), end,
                                      [](const Boundary& b, std::size_t t) { return b.text < t; });
   std::string part = text_.substr(first->text, at - first->text);

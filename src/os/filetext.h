@@ -58,7 +58,7 @@ class FileText {
 
   FileEncoding encoding_ = FileEncoding::CodePage;
   std::string text_;
-  std::string bytes_;                // unused for CodePage: the text is the file
+  std::string bytes_;                 // unused for CodePage: the text is the file
   std::vector<Boundary> boundaries_;  // one per character, then one for the end
   std::unique_ptr<Converter> converter_;
 };

@@ -26,9 +26,9 @@ std::string Utf16(const std::u16string& units, bool big_endian) {
 
 struct Case {
   const char* name;
-  std::string file;      // holds "old" once
-  std::string text;      // what it reads as
-  std::string changed;   // the file once "old" became "new"
+  std::string file;     // holds "old" once
+  std::string text;     // what it reads as
+  std::string changed;  // the file once "old" became "new"
   FileEncoding encoding;
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -67,17 +67,17 @@ TEST_P(FileTexts, ReadAsTextAndChangedInTheirOwnEncodingOnly) {
 #ifndef _WIN32
 INSTANTIATE_TEST_SUITE_P(
     FileText, FileTexts,
-    testing::Values(
-        Case{"utf16le_crlf", Utf16(u";\xD800 \x416\r\n[HTML]\r\nKey=old\r\nB=\xE9\xD83D\xDE00\r\n", false),
-             ";? \xD0\x96\r\n[HTML]\r\nKey=old\r\nB=\xC3\xA9\xF0\x9F\x98\x80\r\n",
-             Utf16(u";\xD800 \x416\r\n[HTML]\r\nKey=new\r\nB=\xE9\xD83D\xDE00\r\n", false), FileEncoding::Utf16Le},
-        Case{"utf16be_lf", Utf16(u";\xDC00\n[HTML]\nKey=old\xE9\n", true), ";?\n[HTML]\nKey=old\xC3\xA9\n",
-             Utf16(u";\xDC00\n[HTML]\nKey=new\xE9\n", true), FileEncoding::Utf16Be},
-        Case{"utf8_mark", "\xEF\xBB\xBF;\xFF\xC3\r\n[HTML]\r\nKey=old \xE2\x82\xAC\r\n",
-             ";??\r\n[HTML]\r\nKey=old \xE2\x82\xAC\r\n", "\xEF\xBB\xBF;\xFF\xC3\r\n[HTML]\r\nKey=new \xE2\x82\xAC\r\n",
-             FileEncoding::Utf8Mark},
-        Case{"code_page_bytes_as_they_are", ";\xFF\n[HTML]\nKey=old\n", ";\xFF\n[HTML]\nKey=old\n",
-             ";\xFF\n[HTML]\nKey=new\n", FileEncoding::CodePage}),
+    testing::Values(Case{"utf16le_crlf", Utf16(u";\xD800 \x416\r\n[HTML]\r\nKey=old\r\nB=\xE9\xD83D\xDE00\r\n", false),
+                         ";? \xD0\x96\r\n[HTML]\r\nKey=old\r\nB=\xC3\xA9\xF0\x9F\x98\x80\r\n",
+                         Utf16(u";\xD800 \x416\r\n[HTML]\r\nKey=new\r\nB=\xE9\xD83D\xDE00\r\n", false),
+                         FileEncoding::Utf16Le},
+                    Case{"utf16be_lf", Utf16(u";\xDC00\n[HTML]\nKey=old\xE9\n", true), ";?\n[HTML]\nKey=old\xC3\xA9\n",
+                         Utf16(u";\xDC00\n[HTML]\nKey=new\xE9\n", true), FileEncoding::Utf16Be},
+                    Case{"utf8_mark", "\xEF\xBB\xBF;\xFF\xC3\r\n[HTML]\r\nKey=old \xE2\x82\xAC\r\n",
+                         ";??\r\n[HTML]\r\nKey=old \xE2\x82\xAC\r\n",
+                         "\xEF\xBB\xBF;\xFF\xC3\r\n[HTML]\r\nKey=new \xE2\x82\xAC\r\n", FileEncoding::Utf8Mark},
+                    Case{"code_page_bytes_as_they_are", ";\xFF\n[HTML]\nKey=old\n", ";\xFF\n[HTML]\nKey=old\n",
+                         ";\xFF\n[HTML]\nKey=new\n", FileEncoding::CodePage}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 #else
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FileTexts);
@@ -88,8 +88,8 @@ TEST(FileText, ChangesNextToAndInsideEarlierOnesAreEncodedWhole) {
   ASSERT_TRUE(file.Decode(Utf16(u"[HTML]\r\nA=1\r\n", false)));
   const std::size_t end = file.Text().size();
   file.Replace(end, 0, "B=2\r\n");
-  file.Replace(end + 2, 1, "two");      // inside the text just added
-  file.Replace(0, 0, "; top\r\n");      // before everything but the mark
+  file.Replace(end + 2, 1, "two");                   // inside the text just added
+  file.Replace(0, 0, "; top\r\n");                   // before everything but the mark
   file.Replace(file.Text().find("A=1") + 2, 1, "");  // a removal
   EXPECT_EQ(file.Text(), "; top\r\n[HTML]\r\nA=\r\nB=two\r\n");
   EXPECT_EQ(file.Bytes(), Utf16(u"; top\r\n[HTML]\r\nA=\r\nB=two\r\n", false));
