@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fixture{"more_blanks", "[HTML]\r\n\fKey\x1A=\v\fv\x1A\f\r\n\x1AOther\v=\tw\r\n", {"Key", "Other"}},
         Fixture{"header_to_its_last_bracket", "[HTML] ; see [notes]\r\nKey=v\r\n[HTML]]\r\nOther=w\r\n",
                 {"Key", "Other"}},
+        Fixture{"blanks_inside_brackets", "[ HTML ]\r\nKey=v\r\n", {"Key"}},
         Fixture{"utf16le", Utf16(u"[HTML]\r\nKey=caf\xE9\r\nZh=\x416!\r\n", false), {"Key", "Zh"}},
         Fixture{"utf16be_lf", Utf16(u"\xD800[HTML]\n[HTML]\nKey=v\xE9\n", true), {"Key"}},
         Fixture{"utf8_marked_converted", "\xEF\xBB\xBF[HTML]\r\nKey=caf\xC3\xA9\r\nZh=\xD0\x96!\r\nBad=\xFF\r\n",
