@@ -103,17 +103,20 @@ class EndToEnd : public testing::Test {
   // do; that is checked, then folded back.
   static ProcessResult Console(ProcessResult result) {
 #ifdef _WIN32
-    std::string folded;
-    for (std::size_t i = 0; i < result.out.size(); ++i) {
-      if (result.out[i] != '\n') {
-        folded.push_back(result.out[i]);
-        continue;
+    // Standard error is a console stream like standard output.
+    for (std::string* stream : {&result.out, &result.err}) {
+      std::string folded;
+      for (std::size_t i = 0; i < stream->size(); ++i) {
+        if ((*stream)[i] != '\n') {
+          folded.push_back((*stream)[i]);
+          continue;
+        }
+        EXPECT_TRUE(i > 0 && (*stream)[i - 1] == '\r') << "a bare line feed on the console: " << *stream;
+        if (!folded.empty() && folded.back() == '\r') folded.pop_back();
+        folded.push_back('\n');
       }
-      EXPECT_TRUE(i > 0 && result.out[i - 1] == '\r') << "a bare line feed on the console: " << result.out;
-      if (!folded.empty() && folded.back() == '\r') folded.pop_back();
-      folded.push_back('\n');
+      *stream = folded;
     }
-    result.out = folded;
 #endif
     return result;
   }
