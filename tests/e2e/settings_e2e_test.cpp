@@ -160,7 +160,33 @@ std::string Utf8(const std::string& ascii) {
   return out;
 }
 
-class MarkedSettings : public EndToEnd, public testing::WithParamInterface<Marked> {};
+// The inverse of Utf16 and Utf8 for files they made.
+std::string Ascii(const std::string& bytes) {
+  std::string out;
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
+    for (char c : bytes.substr(3)) out.push_back(c == '\xFF' ? '\x01' : c);
+    return out;
+  }
+  const bool big_endian = bytes.rfind("\xFE\xFF", 0) == 0;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const char hi = bytes[i + (big_endian ? 0 : 1)], lo = bytes[i + (big_endian ? 1 : 0)];
+    out.push_back(hi == '\xD8' ? '\x01' : lo);
+  }
+  return out;
+}
+
+class MarkedSettings : public EndToEnd, public testing::WithParamInterface<Marked> {
+ protected:
+  // The settings file's text, checked to be exactly `encode` of it, with the
+  // run's stamps read as the instant the test asked for (see Output()).
+  std::string SettingsText() {
+    const std::string bytes = ReadFile(Settings());
+    const std::string text = Ascii(bytes);
+    EXPECT_EQ(GetParam().encode(text), bytes) << "the file is in its own encoding throughout";
+    WriteFile(File("settings.txt"), text);
+    return Output(File("settings.txt"));
+  }
+};
 
 TEST_P(MarkedSettings, AreReadAndWrittenBackInTheirOwnEncoding) {
   const std::string nl = GetParam().nl;
@@ -190,11 +216,12 @@ TEST_P(MarkedSettings, AreReadAndWrittenBackInTheirOwnEncoding) {
   EXPECT_EQ(Output(File("out.htm")),
             PageOf({"<html lang=\"en\">", "<body bgcolor=\"#C0C0C0\">", Heading(), Category("Schools"),
                     "<p><font color=\"#0000FF\">Oak Hill School : Closed</font></p>", "</body>", "</html>"}));
-  EXPECT_EQ(ReadFile(Settings()), GetParam().encode(after));
+  EXPECT_EQ(SettingsText(), after);
   // Complete now: a second run reads it all and changes nothing.
+  const std::string written = ReadFile(Settings());
   r = Run({"in.csv", "again.htm"});
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ReadFile(Settings()), GetParam().encode(after));
+  EXPECT_EQ(ReadFile(Settings()), written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
