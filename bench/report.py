@@ -1,56 +1,175 @@
-"""Prints the benchmark table from the files bench/run.sh leaves in its folder."""
+"""Makes the benchmark's tables (results.md) and plot (results.png) from the
+files bench/run.sh leaves in its results folder: hyperfine's JSON, the
+callgrind counts, the peak memory and the setting.
+
+    python3 bench/report.py RESULTS_FOLDER
+"""
+import glob
 import json
 import os
+import subprocess
 import sys
+import tempfile
 
-work, large_lines = sys.argv[1], int(sys.argv[2])
+results = sys.argv[1]
+PEERS = ["floor", "closure-report", "iostream", "mawk", "python3"]
+LABEL = {
+    "floor": "floor: copy of the page, fsync, rename",
+    "closure-report": "closure-report",
+    "iostream": "C++ with `std::getline` and `ofstream <<`",
+    "mawk": "mawk",
+    "python3": "Python 3, streaming, binary",
+}
+CODE_PAGES = [("gbk", "GBK"), ("sjis", "Shift_JIS"), ("big5", "Big5")]
+STATION = (500, 50000)
 
 
-def load(name):
-    with open(os.path.join(work, name)) as f:
-        return {r["command"]: r for r in json.load(f)["results"]}
+def read_tsv(name):
+    rows = {}
+    with open(os.path.join(results, name)) as f:
+        for line in f:
+            key, *values = line.rstrip("\n").split("\t")
+            size, what = key.split(" ", 1)
+            rows[(size, what)] = [int(v) for v in values]
+    return rows
 
 
-def size_mb(name):
-    return os.path.getsize(os.path.join(work, name)) / 1e6
+timings = {}  # (lines, name) -> hyperfine result
+for path in glob.glob(os.path.join(results, "hyperfine", "*.json")):
+    size = os.path.basename(path).split("_", 1)[0]
+    with open(path) as f:
+        for r in json.load(f)["results"]:
+            timings[(size, r["command"])] = r
+instructions = read_tsv("instructions.tsv")
+memory = read_tsv("memory.tsv")
+sizes = sorted({int(size) for size, _ in timings})
+with open(os.path.join(results, "setting.txt")) as f:
+    setting = f.read().strip().splitlines()
 
 
-memory = {}
-with open(os.path.join(work, "memory.txt")) as f:
-    for line in f:
-        name, kib = line.rsplit(" ", 1)
-        memory[name] = int(kib) / 1024
+def ms(seconds):
+    value = seconds * 1000
+    return f"{value:.3g}" if value < 100 else f"{value:.0f}"
 
-large, small = load("large.json"), load("small.json")
-print(f"\nLarge list: {large_lines:,} lines, {size_mb('large.csv'):.0f} MB, page {size_mb('expected-large.html'):.0f} MB")
-print("| command | median wall (s) | CPU (s) | ratio to floor | peak memory (MiB) |")
-print("|---|---|---|---|---|")
-floor = large["floor"]["median"]
-for name, r in large.items():
-    mem = f"{memory[name]:.1f}" if name in memory else ""
-    print(f"| {name} | {r['median']:.3f} | {r['user'] + r['system']:.3f} | {r['median'] / floor:.2f} | {mem} |")
 
-fresh = load("fresh.json")
-print("\nThe large list with no earlier page (every run creates the page file anew)")
-print("| command | median wall (s) | CPU (s) | ratio to floor |")
-print("|---|---|---|---|")
-floor = fresh["floor"]["median"]
-for name, r in fresh.items():
-    print(f"| {name} | {r['median']:.3f} | {r['user'] + r['system']:.3f} | {r['median'] / floor:.2f} |")
+def spread(r):
+    return f"{ms(r['median'])} ({ms(r['min'])}–{ms(r['max'])})"
 
-print(f"\nSmall list: 500 lines, {size_mb('small.csv') * 1000:.0f} kB, settings file complete (read, not written)")
-print("| command | median wall (ms) | CPU (ms) | ratio to floor (cat of the list) |")
-print("|---|---|---|---|")
-floor = small["floor"]["median"]
-for name, r in small.items():
-    print(f"| {name} | {r['median'] * 1000:.2f} | {(r['user'] + r['system']) * 1000:.2f} | {r['median'] / floor:.2f} |")
 
-print("\nPeak memory of closure-report (MiB): "
-      f"1,000 lines {memory['thousand']:.1f}; {large_lines:,} lines {memory['closure-report']:.1f}; "
-      f"one 8 MB line {memory['longline']:.1f}")
-path = os.path.join(work, "instructions.txt")
-if os.path.exists(path) and open(path).read().strip():
-    instructions = int(open(path).read().strip())
-    size = os.path.getsize(os.path.join(work, "callgrind.csv"))
-    print(f"Instructions per input byte (callgrind): {instructions / size:.2f} "
-          f"({instructions:,} instructions for {size:,} bytes)")
+def per_byte(size, what):
+    count, size_bytes = instructions.get((str(size), what), (0, 0))
+    return count / size_bytes if size_bytes else None
+
+
+def per_byte_text(size, what):
+    value = per_byte(size, what)
+    return "–" if value is None else f"{value:.2f}"
+
+
+def mib(size, what):
+    return memory[(str(size), what)][0] / 1024
+
+
+out = []
+out.append("Setting: " + "; ".join(setting) + ".")
+out.append("")
+out.append("Instructions per input byte (callgrind) and peak memory (MiB, `/usr/bin/time -f %M`); "
+           "they do not drift with a busy machine.")
+out.append("")
+out.append("| list (lines) | list size | instructions per input byte | " +
+           " | ".join(f"memory: {p}" for p in PEERS) + " |")
+out.append("|---:|---:|---:|" + "---:|" * len(PEERS))
+for n in sizes:
+    size_bytes = instructions[(str(n), "closure-report")][1]
+    size_text = f"{size_bytes / 1e6:.1f} MB" if size_bytes >= 1e6 else f"{size_bytes / 1e3:.0f} kB"
+    out.append(f"| {n:,} | {size_text} | {per_byte_text(n, 'closure-report')} | " +
+               " | ".join(f"{mib(n, p):.1f}" for p in PEERS) + " |")
+if ("longline", "closure-report") in memory:
+    out.append("")
+    out.append(f"A list of one 8 MB line: peak memory {mib('longline', 'closure-report'):.1f} MiB.")
+
+out.append("")
+runs = ", ".join(f"{n:,} lines {len(timings[(str(n), 'closure-report')]['times'])}" for n in sizes)
+slow_runs = len(timings[(str(sizes[-1]), "mawk")]["times"])
+out.append(f"Wall time per run in ms: median (min–max), hyperfine without a shell; runs per command: {runs} "
+           f"(mawk and Python on {sizes[-1]:,} lines: {slow_runs}).")
+out.append("")
+out.append("| command | " + " | ".join(f"{n:,} lines" for n in sizes) + " |")
+out.append("|---|" + "---:|" * len(sizes))
+for p in PEERS:
+    out.append(f"| {LABEL[p]} | " + " | ".join(spread(timings[(str(n), p)]) for n in sizes) + " |")
+out.append("| **closure-report ÷ floor** (medians) | " + " | ".join(
+    f"**{timings[(str(n), 'closure-report')]['median'] / timings[(str(n), 'floor')]['median']:.2f}**"
+    for n in sizes) + " |")
+
+out.append("")
+out.append("Lists holding double-byte text, the same list in a UTF-8 locale and in its own code page's: "
+           "instructions per input byte, and wall time per run in ms, median (min–max).")
+out.append("")
+out.append("| list (lines) | code page | instructions per byte, UTF-8 → code page | "
+           "wall time in UTF-8 | wall time in the code page | ratio (medians) |")
+out.append("|---:|---|---:|---:|---:|---:|")
+for n in sizes:
+    for cp, name in CODE_PAGES:
+        utf8, own = timings[(str(n), f"{cp} in UTF-8")], timings[(str(n), f"{cp} in {cp}")]
+        out.append(f"| {n:,} | {name} | {per_byte_text(n, f'{cp} in UTF-8')} → {per_byte_text(n, f'{cp} in {cp}')} | "
+                   f"{spread(utf8)} | {spread(own)} | {own['median'] / utf8['median']:.2f} |")
+
+# The goals, each against the figures above.
+largest, small = sizes[-1], [n for n in sizes if n <= 5000]
+goals = []
+floor_ratio = {n: timings[(str(n), "closure-report")]["median"] / timings[(str(n), "floor")]["median"] for n in sizes}
+if largest >= 1000000:
+    goals.append((f"{largest:,} lines within 1.15 times the floor", floor_ratio[largest] <= 1.15,
+                  f"{floor_ratio[largest]:.2f}"))
+    goals.append((f"instructions per input byte on {largest:,} lines at or below 4.42",
+                  per_byte(largest, "closure-report") <= 4.42, f"{per_byte(largest, 'closure-report'):.2f}"))
+for n in small:
+    goals.append((f"{n:,} lines within 1.25 times the floor", floor_ratio[n] <= 1.25, f"{floor_ratio[n]:.2f}"))
+worst = max((timings[(str(n), f"{cp} in {cp}")]["median"] / timings[(str(n), f"{cp} in UTF-8")]["median"], n, cp)
+            for n in sizes for cp, _ in CODE_PAGES)
+goals.append(("double-byte within 1.15 times UTF-8", worst[0] <= 1.15,
+              f"worst {worst[0]:.2f} ({worst[2]}, {worst[1]:,} lines)"))
+peak = max(mib(n, "closure-report") for n in sizes)
+goals.append(("peak memory under 4 MiB", peak < 4, f"{peak:.1f} MiB at most"))
+out.append("")
+out.append("Goals: " + "; ".join(f"{text}: {'met' if ok else 'NOT met'} ({figure})" for text, ok, figure in goals) + ".")
+
+text = "\n".join(out) + "\n"
+with open(os.path.join(results, "results.md"), "w") as f:
+    f.write(text)
+print(text)
+
+# The plot: time per run against list size, log-log, a band from the fastest
+# to the slowest run around each median, the range of a station's lists shaded.
+colours = {"floor": "#555555", "closure-report": "#d62728", "iostream": "#1f77b4", "mawk": "#2ca02c",
+           "python3": "#9467bd"}
+script = [
+    "set terminal pngcairo size 960,600 font 'DejaVu Sans,11'",
+    f"set output '{os.path.join(results, 'results.png')}'",
+    "set logscale xy",
+    "set xlabel 'lines in the closure list'",
+    "set ylabel 'wall time per run (ms)'",
+    "set format x '%.0s%c'",
+    "set grid xtics ytics mxtics mytics lc rgb '#dddddd'",
+    "set key top left box opaque",
+    f"set xrange [{sizes[0] / 1.6}:{sizes[-1] * 1.6}]",
+    f"set object 1 rect from {STATION[0]}, graph 0 to {STATION[1]}, graph 1 fc rgb '#fff3d6' fs solid 1.0 noborder behind",
+    f"set label 1 \"a station's lists\" at {(STATION[0] * STATION[1]) ** 0.5}, graph 0.96 center",
+    "set title 'closure-report, the floor of publishing the page, and peers: median, band from fastest to slowest run'",
+]
+plots = []
+for p in PEERS:
+    rows = "\n".join(f"{n} {timings[(str(n), p)]['median'] * 1000} {timings[(str(n), p)]['min'] * 1000} "
+                     f"{timings[(str(n), p)]['max'] * 1000}" for n in sizes)
+    block = "$" + p.replace("-", "_").replace("3", "")
+    script.append(f"{block} << EOD\n{rows}\nEOD")
+    plots.append(f"{block} using 1:3:4 with filledcurves lc rgb '{colours[p]}' fs transparent solid 0.2 noborder notitle")
+    plots.append(f"{block} using 1:2 with linespoints lw 2 pt 7 ps 0.8 lc rgb '{colours[p]}' title '{p}'")
+script.append("plot " + ", \\\n     ".join(plots))
+with tempfile.NamedTemporaryFile("w", suffix=".gp", delete=False) as f:
+    f.write("\n".join(script) + "\n")
+try:
+    subprocess.run(["gnuplot", f.name], check=True)
+finally:
+    os.unlink(f.name)

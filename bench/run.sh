@@ -1,100 +1,200 @@
 #!/usr/bin/env bash
-# Builds a release executable, generates closure lists, checks the page byte
-# for byte against an independent awk conversion, and prints median wall time,
-# CPU time, peak memory and the ratio to the copy floor, plus instructions per
-# input byte under callgrind.
+# The benchmark: builds a release executable, generates closure lists of a
+# station's sizes and one large list, checks every page byte for byte against
+# an independent awk conversion, then measures, side by side:
+#   1. instructions per input byte under callgrind, and peak memory
+#      (/usr/bin/time), which do not drift with a busy machine;
+#   2. wall time with its spread (hyperfine, no shell in between), for
+#      closure-report, the floor of publishing the same page (bench/floor.sh),
+#      an iostream version, mawk and Python;
+#   3. closure-report on lists holding GBK, Shift_JIS and Big5 text, in a
+#      UTF-8 locale and in the list's own double-byte locale.
+# Tables and a plot are made from hyperfine's JSON by bench/report.py.
 #
-#   bench/run.sh           the full benchmark (2,000,000-line list)
-#   bench/run.sh --smoke   a small, quick run that only shows it all works
+#   bench/run.sh           the full run (a few minutes); results go to
+#                          bench/results/ (JSON, tables, plot, setting)
+#   bench/run.sh --smoke   small lists and few runs, for CI: checks every
+#                          page and every step in seconds, leaves no file
+#
+# The lists and pages (about 2 GB in the full run) go to a temporary folder
+# removed at the end; BENCH_DIR=/some/folder keeps them there instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-large_lines=2000000 runs=7 callgrind_lines=200000
-if [ "${1:-}" = "--smoke" ]; then large_lines=20000 runs=2 callgrind_lines=2000; fi
-# The generated lists and pages take about 2 GB: a folder of our own is
-# removed at the end; one named by BENCH_DIR is kept for a look afterwards.
+smoke=0
+case "${1:-}" in
+  --smoke) smoke=1 ;;
+  "") ;;
+  *) echo "usage: bench/run.sh [--smoke]" >&2; exit 2 ;;
+esac
+
 if [ -n "${BENCH_DIR:-}" ]; then
-  work=$BENCH_DIR
+  mkdir -p "$BENCH_DIR"
+  work=$(cd "$BENCH_DIR" && pwd)
 else
   work=$(mktemp -d /tmp/closure-bench.XXXXXX)
   trap 'rm -rf "$work"' EXIT
 fi
-mkdir -p "$work/bin"
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCLOSURE_REPORT_TESTS=OFF -DCLOSURE_REPORT_BENCH=ON >/dev/null
-cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+if [ $smoke = 1 ]; then
+  sizes=(500 5000)
+  results=$work/results
+else
+  sizes=(500 5000 50000 2000000)
+  results=$root/bench/results
+fi
+# Runs per timed command: at least 30 where a run takes a few milliseconds.
+runs_for() {
+  if [ $smoke = 1 ]; then echo 3; return; fi
+  case $1 in
+    500 | 5000) echo 60 ;;
+    50000) echo 30 ;;
+    *) echo 15 ;;
+  esac
+}
+warmup=3
+[ $smoke = 1 ] && warmup=1
+code_pages=(gbk sjis big5)
+declare -A locale_of=([gbk]=zh_CN.GBK [sjis]=ja_JP.SJIS [big5]=zh_TW.BIG5)
+declare -A charmap_of=([gbk]=GBK [sjis]=SHIFT_JIS [big5]=BIG5)
+
+rm -rf "$results"
+mkdir -p "$results/hyperfine" "$work/bin" "$work/locale"
+
+# --- build
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCLOSURE_REPORT_TESTS=OFF -DCLOSURE_REPORT_BENCH=ON \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake --build build-bench -j 2 >/dev/null
 cp build-bench/closure-report "$work/bin/closure-report"
 prog=$work/bin/closure-report
-gen=build-bench/bench/closure-generate
+gen=$root/build-bench/bench/closure-generate
 naive=$root/build-bench/bench/closure-naive-iostream
 
-"$gen" "$large_lines" "$work/large.csv" 1
-"$gen" 500 "$work/small.csv" 2
-"$gen" 1000 "$work/thousand.csv" 3
-"$gen" "$callgrind_lines" "$work/callgrind.csv" 4
-"$gen" --long-line 8000000 "$work/longline.csv"
+# --- the setting every figure was taken in
+compile_flags=$(python3 - build-bench/compile_commands.json <<'EOF'
+import json, sys
+for entry in json.load(open(sys.argv[1])):
+    if entry["file"].endswith("src/main.cpp"):
+        words = entry["command"].split()
+        print(" ".join(w for w in words[1:] if w.startswith("-") and not w.startswith(("-I", "-o", "-c"))))
+EOF
+)
+{
+  commit=$(git rev-parse --short=12 HEAD 2>/dev/null || echo unknown)
+  if [ -n "$(git status --porcelain -- src bench CMakeLists.txt 2>/dev/null)" ]; then commit="$commit (with uncommitted changes)"; fi
+  echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "commit: $commit"
+  echo "cpu: $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) logical CPUs"
+  echo "kernel: $(uname -sr)"
+  echo "compiler: $(c++ --version | head -n 1)"
+  echo "flags: $compile_flags; linked -static-libstdc++ -static-libgcc"
+  echo "hyperfine: $(hyperfine --version)"
+  echo "mawk: $(mawk -W version 2>&1 | head -n 1)"
+  echo "python: $(python3 --version 2>&1)"
+  echo "valgrind: $(valgrind --version)"
+  echo "file system: $(stat -f -c %T "$work")"
+} >"$results/setting.txt"
 
-# --- correctness: the program under a fixed clock against the awk reference
+# --- double-byte locales, built into a folder of our own
+for cp in "${code_pages[@]}"; do
+  # -c: Shift_JIS gives 0x5C to the yen sign, which localedef reports as not
+  # ASCII-compatible; the locale still works.
+  localedef -c -i "${locale_of[$cp]%%.*}" -f "${charmap_of[$cp]}" "$work/locale/${locale_of[$cp]}" >/dev/null 2>&1 || true
+  [ -d "$work/locale/${locale_of[$cp]}" ] || { echo "localedef could not build ${locale_of[$cp]}" >&2; exit 1; }
+done
+
+# --- lists, and the pages checked against the independent awk conversion
 faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+[ -n "$faketime_lib" ] || { echo "libfaketime is missing (Debian package faketime)" >&2; exit 1; }
 export HTML_OPEN='<html>' BODY_OPEN='<body bgcolor="#C0C0C0">' BODY_CLOSE='</body>' HTML_CLOSE='</html>'
 export HEADER='<h2><font color="#FF0000">On-Air report for March 05, 2024 at 09:07:02 AM </font></h2>'
 NOTICE=$(printf '%s\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\nx' "$HEADER")
 export NOTICE=${NOTICE%x}
-rm -f "$prog.ini"
-for list in large small thousand longline; do
-  TZ=UTC LD_PRELOAD=$faketime_lib FAKETIME_FMT=%s FAKETIME=1709629622 "$prog" "$work/$list.csv" "$work/$list.html" >/dev/null
+# Runs the program under a fixed clock and compares its page with awk's.
+check() { # LIST LOCALE
+  local list=$1 locale=$2
+  TZ=UTC LOCPATH=$work/locale LC_ALL=$locale LD_PRELOAD=$faketime_lib FAKETIME_FMT=%s FAKETIME=1709629622 \
+    "$prog" "$work/$list.csv" "$work/check.html" >/dev/null
   LC_ALL=C awk -f bench/reference.awk "$work/$list.csv" >"$work/expected-$list.html"
-  cmp "$work/$list.html" "$work/expected-$list.html"
+  cmp "$work/check.html" "$work/expected-$list.html"
+}
+rm -f "$prog.ini"
+seed=1
+for n in "${sizes[@]}"; do
+  "$gen" "$n" "$work/list-$n.csv" "$seed"
+  check "list-$n" C.UTF-8
+  for cp in "${code_pages[@]}"; do
+    "$gen" "$n" "$work/list-$n-$cp.csv" "$seed" "$cp"
+    check "list-$n-$cp" "${locale_of[$cp]}"
+  done
+  seed=$((seed + 1))
 done
-echo "pages match the independent awk conversion byte for byte"
-# The settings file is now complete: the timed runs read it and never write it.
+"$gen" --long-line 8000000 "$work/longline.csv"
+check longline C.UTF-8
+rm -f "$work/check.html"
+echo "every page matches the independent awk conversion byte for byte" >&2
+# The settings file is now complete: the measured runs read it and never write it.
 ini_before=$(stat -c '%Y.%i' "$prog.ini")
 
-# --- a double-byte code page, for the slower exact searches
-dbcs_env=()
-if localedef -i zh_CN -f GBK "$work/zh_CN.GBK" >/dev/null 2>&1; then
-  dbcs_env=(env LOCPATH="$work" LC_ALL=zh_CN.GBK)
-fi
+export LOCPATH=$work/locale LC_ALL=C.UTF-8
 
-# --- wall and CPU time
-hf=(hyperfine --style none --warmup 2 --runs "$runs")
-large_cmds=(-n floor "cat $work/expected-large.html > $work/floor.html"
-  -n closure-report "$prog $work/large.csv $work/out.html"
-  -n iostream "$naive $work/large.csv $work/naive.html"
-  -n mawk "LC_ALL=C mawk -f $root/bench/reference.awk $work/large.csv > $work/awk.html")
-if command -v gawk >/dev/null; then large_cmds+=(-n gawk "LC_ALL=C gawk -f $root/bench/reference.awk $work/large.csv > $work/gawk.html"); fi
-if command -v python3 >/dev/null; then large_cmds+=(-n python3 "python3 $root/bench/naive.py $work/large.csv $work/py.html"); fi
-if [ ${#dbcs_env[@]} -gt 0 ]; then large_cmds+=(-n "closure-report, GBK" "${dbcs_env[*]} $prog $work/large.csv $work/out-gbk.html"); fi
-"${hf[@]}" --export-json "$work/large.json" "${large_cmds[@]}" >/dev/null
-# The same with no earlier page: each run creates its file anew (the timed
-# runs above write over the page of the run before, as a scheduled job does).
-"${hf[@]}" --export-json "$work/fresh.json" --prepare "rm -f $work/fresh-floor.html $work/fresh-out.html" \
-  -n floor "cat $work/expected-large.html > $work/fresh-floor.html" \
-  -n closure-report "$prog $work/large.csv $work/fresh-out.html" >/dev/null
-"${hf[@]}" --export-json "$work/small.json" \
-  -n floor "cat $work/small.csv > $work/floor-small.html" \
-  -n closure-report "$prog $work/small.csv $work/out-small.html" \
-  -n iostream "$naive $work/small.csv $work/naive-small.html" \
-  -n mawk "LC_ALL=C mawk -f $root/bench/reference.awk $work/small.csv > $work/awk-small.html" >/dev/null
+# --- instructions per input byte under callgrind, and peak memory in KiB
+instructions() { # NAME LOCALE LIST PAGE
+  LC_ALL=$2 valgrind --tool=callgrind --callgrind-out-file=/dev/null "$prog" "$3" "$4" 2>"$work/callgrind.log" >/dev/null
+  echo "$1	$(grep -o 'Collected : [0-9]*' "$work/callgrind.log" | awk '{print $3}')	$(stat -c %s "$3")"
+}
+peak() { # NAME COMMAND...
+  local name=$1
+  shift
+  echo "$name	$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)"
+}
+for n in "${sizes[@]}"; do
+  list=$work/list-$n.csv
+  {
+    instructions "$n closure-report" C.UTF-8 "$list" "$work/out-$n.html"
+    for cp in "${code_pages[@]}"; do
+      [ $smoke = 1 ] && [ "$cp" != gbk ] && continue  # a second or two each under callgrind
+      instructions "$n $cp in UTF-8" C.UTF-8 "$work/list-$n-$cp.csv" "$work/out-$n-$cp.html"
+      instructions "$n $cp in $cp" "${locale_of[$cp]}" "$work/list-$n-$cp.csv" "$work/out-$n-$cp.html"
+    done
+  } >>"$results/instructions.tsv"
+  {
+    peak "$n floor" sh bench/floor.sh "$work/expected-list-$n.html" "$work/floor-$n.html"
+    peak "$n closure-report" "$prog" "$list" "$work/out-$n.html"
+    peak "$n iostream" "$naive" "$list" "$work/naive-$n.html"
+    peak "$n mawk" env LC_ALL=C mawk -f bench/reference.awk "$list"
+    peak "$n python3" python3 bench/naive.py "$list" "$work/py-$n.html"
+    peak "$n gbk in gbk" env LC_ALL=zh_CN.GBK "$prog" "$work/list-$n-gbk.csv" "$work/out-$n-gbk.html"
+  } >>"$results/memory.tsv"
+done
+peak "longline closure-report" "$prog" "$work/longline.csv" "$work/out-long.html" >>"$results/memory.tsv"
+rm -f "$work/callgrind.log" "$work"/*.html.new
 
-# --- peak resident memory, in KiB
-peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
-{
-  echo "floor $(peak sh -c "cat $work/expected-large.html > $work/floor.html")"
-  echo "closure-report $(peak "$prog" "$work/large.csv" "$work/out.html")"
-  echo "iostream $(peak "$naive" "$work/large.csv" "$work/naive.html")"
-  echo "mawk $(peak env LC_ALL=C mawk -f bench/reference.awk "$work/large.csv" -o /dev/null)"
-  echo "thousand $(peak "$prog" "$work/thousand.csv" "$work/out-1k.html")"
-  echo "longline $(peak "$prog" "$work/longline.csv" "$work/out-long.html")"
-} >"$work/memory.txt"
+# --- wall time: hyperfine starts each command itself (-N, no shell), so even
+# a run of a millisecond or two is measured without a shell's start-up.
+hf() { # "LINES NAME" RUNS OUTPUT-OR-null COMMAND
+  local name=$1 runs=$2 output=$3 command=$4
+  hyperfine -N --style basic --warmup "$warmup" --runs "$runs" --output "$output" \
+    --export-json "$results/hyperfine/${name// /_}.json" -n "${name#* }" "$command" >>"$work/hyperfine.log" 2>&1
+}
+for n in "${sizes[@]}"; do
+  runs=$(runs_for "$n")
+  slow_runs=$runs
+  [ "$n" -ge 1000000 ] && slow_runs=5  # mawk and Python take seconds there
+  [ $smoke = 1 ] && slow_runs=2
+  list=$work/list-$n.csv
+  hf "$n floor" "$runs" null "sh $root/bench/floor.sh $work/expected-list-$n.html $work/floor-$n.html"
+  hf "$n closure-report" "$runs" null "$prog $list $work/out-$n.html"
+  hf "$n iostream" "$runs" null "$naive $list $work/naive-$n.html"
+  LC_ALL=C hf "$n mawk" "$slow_runs" "$work/awk-$n.html" "mawk -f $root/bench/reference.awk $list"
+  hf "$n python3" "$slow_runs" null "python3 $root/bench/naive.py $list $work/py-$n.html"
+  for cp in "${code_pages[@]}"; do
+    hf "$n $cp in UTF-8" "$runs" null "$prog $work/list-$n-$cp.csv $work/out-$n-$cp.html"
+    LC_ALL=${locale_of[$cp]} hf "$n $cp in $cp" "$runs" null "$prog $work/list-$n-$cp.csv $work/out-$n-$cp.html"
+  done
+done
+cp "$work/hyperfine.log" "$results/hyperfine.log"
 
-# --- instructions per input byte (does not drift with a noisy machine)
-if command -v valgrind >/dev/null; then
-  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$prog" "$work/callgrind.csv" \
-    "$work/callgrind.html" 2>"$work/callgrind.log" >/dev/null
-  grep -o 'Collected : [0-9]*' "$work/callgrind.log" | awk '{print $3}' >"$work/instructions.txt"
-fi
-
-[ "$(stat -c '%Y.%i' "$prog.ini")" = "$ini_before" ] || { echo "the settings file was rewritten"; exit 1; }
-python3 bench/report.py "$work" "$large_lines"
+[ "$(stat -c '%Y.%i' "$prog.ini")" = "$ini_before" ] || { echo "the settings file was rewritten" >&2; exit 1; }
+python3 bench/report.py "$results"
