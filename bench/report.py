@@ -2,16 +2,18 @@
 files bench/run.sh leaves in its results folder: hyperfine's JSON, the
 callgrind counts, the peak memory and the setting.
 
-    python3 bench/report.py RESULTS_FOLDER
+    python3 bench/report.py RESULTS_FOLDER [--smoke]
 """
 import glob
 import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
 
 results = sys.argv[1]
+smoke = "--smoke" in sys.argv[2:]  # few runs: the timings show that it works, nothing more
 PEERS = ["floor", "closure-report", "iostream", "mawk", "python3"]
 LABEL = {
     "floor": "floor: copy of the page, fsync, rename",
@@ -34,12 +36,14 @@ def read_tsv(name):
     return rows
 
 
-timings = {}  # (lines, name) -> hyperfine result
-for path in glob.glob(os.path.join(results, "hyperfine", "*.json")):
+timings = {}  # (lines, name) -> {"times", "median", "min", "max"}, the rounds joined
+for path in sorted(glob.glob(os.path.join(results, "hyperfine", "*.json"))):
     size = os.path.basename(path).split("_", 1)[0]
     with open(path) as f:
         for r in json.load(f)["results"]:
-            timings[(size, r["command"])] = r
+            timings.setdefault((size, r["command"]), {"times": []})["times"] += r["times"]
+for t in timings.values():
+    t["median"], t["min"], t["max"] = statistics.median(t["times"]), min(t["times"]), max(t["times"])
 instructions = read_tsv("instructions.tsv")
 memory = read_tsv("memory.tsv")
 sizes = sorted({int(size) for size, _ in timings})
@@ -92,28 +96,31 @@ out.append("")
 runs = ", ".join(f"{n:,} lines {len(timings[(str(n), 'closure-report')]['times'])}" for n in sizes)
 slow_runs = len(timings[(str(sizes[-1]), "mawk")]["times"])
 out.append(f"Wall time per run in ms: median (min–max), hyperfine without a shell; runs per command: {runs} "
-           f"(mawk and Python on {sizes[-1]:,} lines: {slow_runs}).")
+           f"(mawk and Python on {sizes[-1]:,} lines: {slow_runs}), spread over rounds.")
 out.append("")
 out.append("| command | " + " | ".join(f"{n:,} lines" for n in sizes) + " |")
 out.append("|---|" + "---:|" * len(sizes))
 for p in PEERS:
     out.append(f"| {LABEL[p]} | " + " | ".join(spread(timings[(str(n), p)]) for n in sizes) + " |")
-out.append("| **closure-report ÷ floor** (medians) | " + " | ".join(
-    f"**{timings[(str(n), 'closure-report')]['median'] / timings[(str(n), 'floor')]['median']:.2f}**"
-    for n in sizes) + " |")
+def ratio(a, b):
+    return f"{a['median'] / b['median']:.2f} ({a['min'] / b['min']:.2f})"
+
+
+out.append("| **closure-report ÷ floor**: medians (fastest runs) | " + " | ".join(
+    f"**{ratio(timings[(str(n), 'closure-report')], timings[(str(n), 'floor')])}**" for n in sizes) + " |")
 
 out.append("")
 out.append("Lists holding double-byte text, the same list in a UTF-8 locale and in its own code page's: "
            "instructions per input byte, and wall time per run in ms, median (min–max).")
 out.append("")
 out.append("| list (lines) | code page | instructions per byte, UTF-8 → code page | "
-           "wall time in UTF-8 | wall time in the code page | ratio (medians) |")
+           "wall time in UTF-8 | wall time in the code page | ratio: medians (fastest runs) |")
 out.append("|---:|---|---:|---:|---:|---:|")
 for n in sizes:
     for cp, name in CODE_PAGES:
         utf8, own = timings[(str(n), f"{cp} in UTF-8")], timings[(str(n), f"{cp} in {cp}")]
         out.append(f"| {n:,} | {name} | {per_byte_text(n, f'{cp} in UTF-8')} → {per_byte_text(n, f'{cp} in {cp}')} | "
-                   f"{spread(utf8)} | {spread(own)} | {own['median'] / utf8['median']:.2f} |")
+                   f"{spread(utf8)} | {spread(own)} | {ratio(own, utf8)} |")
 
 # The goals, each against the figures above.
 largest, small = sizes[-1], [n for n in sizes if n <= 5000]
@@ -133,6 +140,8 @@ goals.append(("double-byte within 1.15 times UTF-8", worst[0] <= 1.15,
 peak = max(mib(n, "closure-report") for n in sizes)
 goals.append(("peak memory under 4 MiB", peak < 4, f"{peak:.1f} MiB at most"))
 out.append("")
+if smoke:
+    goals = [(text, ok, figure + ", smoke run") for text, ok, figure in goals]
 out.append("Goals: " + "; ".join(f"{text}: {'met' if ok else 'NOT met'} ({figure})" for text, ok, figure in goals) + ".")
 
 text = "\n".join(out) + "\n"
@@ -152,11 +161,11 @@ script = [
     "set ylabel 'wall time per run (ms)'",
     "set format x '%.0s%c'",
     "set grid xtics ytics mxtics mytics lc rgb '#dddddd'",
-    "set key top left box opaque",
+    "set key bottom right box opaque",
     f"set xrange [{sizes[0] / 1.6}:{sizes[-1] * 1.6}]",
     f"set object 1 rect from {STATION[0]}, graph 0 to {STATION[1]}, graph 1 fc rgb '#fff3d6' fs solid 1.0 noborder behind",
     f"set label 1 \"a station's lists\" at {(STATION[0] * STATION[1]) ** 0.5}, graph 0.96 center",
-    "set title 'closure-report, the floor of publishing the page, and peers: median, band from fastest to slowest run'",
+    "set title 'Time per run: median, and a band from the fastest to the slowest run'",
 ]
 plots = []
 for p in PEERS:

@@ -40,21 +40,22 @@ fi
 if [ $smoke = 1 ]; then
   sizes=(500 5000)
   results=$work/results
+  rounds=1
 else
   sizes=(500 5000 50000 2000000)
   results=$root/bench/results
+  rounds=3
 fi
-# Runs per timed command: at least 30 where a run takes a few milliseconds.
+# Runs per timed command and round: 60 in all where a run takes a few
+# milliseconds, 30 at 50,000 lines, 15 for the large list.
 runs_for() {
   if [ $smoke = 1 ]; then echo 3; return; fi
   case $1 in
-    500 | 5000) echo 60 ;;
-    50000) echo 30 ;;
-    *) echo 15 ;;
+    500 | 5000) echo 20 ;;
+    50000) echo 10 ;;
+    *) echo 5 ;;
   esac
 }
-warmup=3
-[ $smoke = 1 ] && warmup=1
 code_pages=(gbk sjis big5)
 declare -A locale_of=([gbk]=zh_CN.GBK [sjis]=ja_JP.SJIS [big5]=zh_TW.BIG5)
 declare -A charmap_of=([gbk]=GBK [sjis]=SHIFT_JIS [big5]=BIG5)
@@ -82,7 +83,7 @@ EOF
 )
 {
   commit=$(git rev-parse --short=12 HEAD 2>/dev/null || echo unknown)
-  if [ -n "$(git status --porcelain -- src bench CMakeLists.txt 2>/dev/null)" ]; then commit="$commit (with uncommitted changes)"; fi
+  if [ -n "$(git status --porcelain -- src bench CMakeLists.txt ':!bench/results' 2>/dev/null)" ]; then commit="$commit (with uncommitted changes)"; fi
   echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "commit: $commit"
   echo "cpu: $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) logical CPUs"
@@ -172,29 +173,34 @@ peak "longline closure-report" "$prog" "$work/longline.csv" "$work/out-long.html
 rm -f "$work/callgrind.log" "$work"/*.html.new
 
 # --- wall time: hyperfine starts each command itself (-N, no shell), so even
-# a run of a millisecond or two is measured without a shell's start-up.
+# a run of a millisecond or two is measured without a shell's start-up. The
+# runs of every command are spread over rounds, so that a machine whose speed
+# drifts (other jobs come and go) slows every command alike, not just the one
+# measured at the time; the report joins each command's rounds.
 hf() { # "LINES NAME" RUNS OUTPUT-OR-null COMMAND
   local name=$1 runs=$2 output=$3 command=$4
   hyperfine -N --style basic --warmup "$warmup" --runs "$runs" --output "$output" \
-    --export-json "$results/hyperfine/${name// /_}.json" -n "${name#* }" "$command" >>"$work/hyperfine.log" 2>&1
+    --export-json "$results/hyperfine/${name// /_}_round$round.json" -n "${name#* }" "$command" >>"$work/hyperfine.log" 2>&1
 }
-for n in "${sizes[@]}"; do
-  runs=$(runs_for "$n")
-  slow_runs=$runs
-  [ "$n" -ge 1000000 ] && slow_runs=5  # mawk and Python take seconds there
-  [ $smoke = 1 ] && slow_runs=2
-  list=$work/list-$n.csv
-  hf "$n floor" "$runs" null "sh $root/bench/floor.sh $work/expected-list-$n.html $work/floor-$n.html"
-  hf "$n closure-report" "$runs" null "$prog $list $work/out-$n.html"
-  hf "$n iostream" "$runs" null "$naive $list $work/naive-$n.html"
-  LC_ALL=C hf "$n mawk" "$slow_runs" "$work/awk-$n.html" "mawk -f $root/bench/reference.awk $list"
-  hf "$n python3" "$slow_runs" null "python3 $root/bench/naive.py $list $work/py-$n.html"
-  for cp in "${code_pages[@]}"; do
-    hf "$n $cp in UTF-8" "$runs" null "$prog $work/list-$n-$cp.csv $work/out-$n-$cp.html"
-    LC_ALL=${locale_of[$cp]} hf "$n $cp in $cp" "$runs" null "$prog $work/list-$n-$cp.csv $work/out-$n-$cp.html"
+for round in $(seq "$rounds"); do
+  for n in "${sizes[@]}"; do
+    runs=$(runs_for "$n")
+    slow_runs=$runs warmup=3
+    if [ "$n" -ge 1000000 ]; then slow_runs=2 warmup=1; fi  # mawk and Python take seconds there
+    [ $smoke = 1 ] && slow_runs=2 warmup=1
+    list=$work/list-$n.csv
+    hf "$n floor" "$runs" null "sh $root/bench/floor.sh $work/expected-list-$n.html $work/floor-$n.html"
+    hf "$n closure-report" "$runs" null "$prog $list $work/out-$n.html"
+    hf "$n iostream" "$runs" null "$naive $list $work/naive-$n.html"
+    LC_ALL=C hf "$n mawk" "$slow_runs" "$work/awk-$n.html" "mawk -f $root/bench/reference.awk $list"
+    hf "$n python3" "$slow_runs" null "python3 $root/bench/naive.py $list $work/py-$n.html"
+    for cp in "${code_pages[@]}"; do
+      hf "$n $cp in UTF-8" "$runs" null "$prog $work/list-$n-$cp.csv $work/out-$n-$cp.html"
+      LC_ALL=${locale_of[$cp]} hf "$n $cp in $cp" "$runs" null "$prog $work/list-$n-$cp.csv $work/out-$n-$cp.html"
+    done
   done
 done
 cp "$work/hyperfine.log" "$results/hyperfine.log"
 
 [ "$(stat -c '%Y.%i' "$prog.ini")" = "$ini_before" ] || { echo "the settings file was rewritten" >&2; exit 1; }
-python3 bench/report.py "$results"
+if [ $smoke = 1 ]; then python3 bench/report.py "$results" --smoke; else python3 bench/report.py "$results"; fi
