@@ -1,10 +1,9 @@
 """Makes the benchmark's tables (results.md) and plot (results.png) from the
-files bench/run.sh leaves in its results folder: hyperfine's JSON, the
+files bench/run.sh leaves in its results folder: hyperfine's JSON exports, the
 callgrind counts, the peak memory and the setting.
 
     python3 bench/report.py RESULTS_FOLDER [--smoke]
 """
-import glob
 import json
 import os
 import statistics
@@ -37,11 +36,12 @@ def read_tsv(name):
 
 
 timings = {}  # (lines, name) -> {"times", "median", "min", "max"}, the rounds joined
-for path in sorted(glob.glob(os.path.join(results, "hyperfine", "*.json"))):
-    size = os.path.basename(path).split("_", 1)[0]
-    with open(path) as f:
-        for r in json.load(f)["results"]:
-            timings.setdefault((size, r["command"]), {"times": []})["times"] += r["times"]
+with open(os.path.join(results, "hyperfine.json")) as f:
+    exports = json.load(f)  # "LINES_NAME_roundN" -> the export of one hyperfine run
+for key, export in exports.items():
+    size = key.split("_", 1)[0]
+    for r in export["results"]:
+        timings.setdefault((size, r["command"]), {"times": []})["times"] += r["times"]
 for t in timings.values():
     t["median"], t["min"], t["max"] = statistics.median(t["times"]), min(t["times"]), max(t["times"])
 instructions = read_tsv("instructions.tsv")

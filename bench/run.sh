@@ -61,7 +61,8 @@ declare -A locale_of=([gbk]=zh_CN.GBK [sjis]=ja_JP.SJIS [big5]=zh_TW.BIG5)
 declare -A charmap_of=([gbk]=GBK [sjis]=SHIFT_JIS [big5]=BIG5)
 
 rm -rf "$results"
-mkdir -p "$results/hyperfine" "$work/bin" "$work/locale"
+rm -rf "$work/hyperfine"
+mkdir -p "$results" "$work/hyperfine" "$work/bin" "$work/locale"
 
 # --- build
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCLOSURE_REPORT_TESTS=OFF -DCLOSURE_REPORT_BENCH=ON \
@@ -180,7 +181,7 @@ rm -f "$work/callgrind.log" "$work"/*.html.new
 hf() { # "LINES NAME" RUNS OUTPUT-OR-null COMMAND
   local name=$1 runs=$2 output=$3 command=$4
   hyperfine -N --style basic --warmup "$warmup" --runs "$runs" --output "$output" \
-    --export-json "$results/hyperfine/${name// /_}_round$round.json" -n "${name#* }" "$command" >>"$work/hyperfine.log" 2>&1
+    --export-json "$work/hyperfine/${name// /_}_round$round.json" -n "${name#* }" "$command" >>"$work/hyperfine.log" 2>&1
 }
 for round in $(seq "$rounds"); do
   for n in "${sizes[@]}"; do
@@ -201,6 +202,13 @@ for round in $(seq "$rounds"); do
   done
 done
 cp "$work/hyperfine.log" "$results/hyperfine.log"
+# Every export of hyperfine unchanged, in one file keyed by list, command and round.
+python3 - "$work/hyperfine" >"$results/hyperfine.json" <<'EOF'
+import json, os, sys
+folder = sys.argv[1]
+exports = {name[:-len(".json")]: json.load(open(os.path.join(folder, name))) for name in sorted(os.listdir(folder))}
+json.dump(exports, sys.stdout, indent=1)
+EOF
 
 [ "$(stat -c '%Y.%i' "$prog.ini")" = "$ini_before" ] || { echo "the settings file was rewritten" >&2; exit 1; }
 if [ $smoke = 1 ]; then python3 bench/report.py "$results" --smoke; else python3 bench/report.py "$results"; fi
