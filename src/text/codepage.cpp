@@ -1,5 +1,7 @@
 #include "text/codepage.h"
 
+#include <cstring>
+
 namespace cr {
 
 CodePage CodePage::SingleByte() { return CodePage(); }
@@ -12,12 +14,26 @@ CodePage CodePage::WithLeadBytes(const std::array<bool, 256>& lead) {
 }
 
 std::size_t CodePage::FindDoubleByte(std::string_view text, char ch, std::size_t from) const {
-  for (std::size_t i = from; i < text.size(); ++i) {
-    if (lead_[static_cast<unsigned char>(text[i])]) {
-      ++i;  // the trail byte belongs to this character
-      continue;
-    }
-    if (text[i] == ch) return i;
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  // A byte with a lead byte's code starts a character of two bytes or is the
+  // trail byte of one: never a character of its own.
+  if (lead_[static_cast<unsigned char>(ch)]) return npos;
+  // Let memchr find each byte with the code, then tell whether it starts a
+  // character. A byte that is not a lead byte always ends a character (it is
+  // one of its own or a trail byte), so the bytes between it and the hit are
+  // lead-range bytes that pair up from there: an odd run makes the hit a
+  // trail byte. The run is counted back no further than the last known
+  // boundary, `from` or just past a rejected hit, so each byte is looked at
+  // once at most however long a stretch of double-byte text is.
+  std::size_t boundary = from;
+  while (boundary < text.size()) {
+    const void* found = std::memchr(text.data() + boundary, ch, text.size() - boundary);
+    if (found == nullptr) return npos;
+    const std::size_t hit = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    std::size_t start = hit;
+    while (start > boundary && lead_[byte(start - 1)]) --start;
+    if ((hit - start) % 2 == 0) return hit;
+    boundary = hit + 1;  // the hit ends the character its lead byte starts
   }
   return npos;
 }

@@ -9,17 +9,26 @@
 
 namespace crfuzz {
 
-// Odd selector: a double-byte table (lead bytes 0x81 to 0xFE); even: single
-// byte. Sets the program's code page and returns the lead bytes, for a
-// reference to walk characters on its own.
+// The selector's two low bits pick the code page: 0 single byte; 1 lead
+// bytes 0x81 to 0xFE (as GBK); 2 lead bytes 0x81 to 0x9F and 0xE0 to 0xFC,
+// with single-byte characters between them (as Shift_JIS); 3 lead bytes 0xA1
+// to 0xF9 (as Big5). Sets the program's code page and returns the lead
+// bytes, for a reference to walk characters on its own.
 inline std::array<bool, 256> ChooseCodePage(std::uint8_t selector) {
   std::array<bool, 256> lead{};
-  if (selector & 1) {
-    for (int b = 0x81; b <= 0xFE; ++b) lead[b] = true;
-    cr::SetActiveCodePage(cr::CodePage::WithLeadBytes(lead));
-  } else {
-    cr::SetActiveCodePage(cr::CodePage::SingleByte());
+  const auto mark = [&lead](int first, int last) {
+    for (int b = first; b <= last; ++b) lead[b] = true;
+  };
+  switch (selector & 3) {
+    case 1: mark(0x81, 0xFE); break;
+    case 2:
+      mark(0x81, 0x9F);
+      mark(0xE0, 0xFC);
+      break;
+    case 3: mark(0xA1, 0xF9); break;
+    default: break;
   }
+  cr::SetActiveCodePage((selector & 3) == 0 ? cr::CodePage::SingleByte() : cr::CodePage::WithLeadBytes(lead));
   return lead;
 }
 

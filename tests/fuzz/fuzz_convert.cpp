@@ -3,7 +3,9 @@
 // its own: split at LF, walk each line character by character for its
 // commas, cut with clamped signed positions, compare each category with a
 // copy of the last one.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fuzz_common.h"
 #include "report/report.h"
@@ -32,6 +34,47 @@ std::string RefPiece(std::string_view s, long long start, long long count) {
   return std::string(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
 }
 
+// Every position where a character `ch` of its own starts.
+std::vector<std::size_t> RefAll(std::string_view s, char ch, const std::array<bool, 256>& lead) {
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < s.size(); i += lead[static_cast<unsigned char>(s[i])] ? 2 : 1) {
+    if (!lead[static_cast<unsigned char>(s[i])] && s[i] == ch) found.push_back(i);
+  }
+  return found;
+}
+
+// The code page's searches against the walk above: every character `ch`
+// found in turn, the last one, the first from a few character boundaries
+// inside the text, and a needle starting at a boundary.
+void CheckSearches(std::string_view s, char ch, const std::array<bool, 256>& lead) {
+  const cr::CodePage& page = cr::ActiveCodePage();
+  const std::vector<std::size_t> all = RefAll(s, ch, lead);
+  std::size_t at = page.Find(s, ch);
+  for (std::size_t expected : all) {
+    if (at != expected) __builtin_trap();
+    at = page.Find(s, ch, at + 1);
+  }
+  if (at != kNone) __builtin_trap();
+  if (page.FindLast(s, ch) != (all.empty() ? kNone : all.back())) __builtin_trap();
+
+  const std::string needle{ch, '['};
+  std::size_t next_check = 0;
+  for (std::size_t i = 0; i <= s.size(); i += i < s.size() && lead[static_cast<unsigned char>(s[i])] ? 2 : 1) {
+    if (i < next_check) continue;
+    next_check = i + 1 + s.size() / 4;  // a few boundaries: each check walks the rest of the text
+    const auto later = std::lower_bound(all.begin(), all.end(), i);
+    if (page.Find(s, ch, i) != (later == all.end() ? kNone : *later)) __builtin_trap();
+    std::size_t ref_needle = kNone;
+    for (std::size_t j = i; j + needle.size() <= s.size(); j += lead[static_cast<unsigned char>(s[j])] ? 2 : 1) {
+      if (s.compare(j, needle.size(), needle) == 0) {
+        ref_needle = j;
+        break;
+      }
+    }
+    if (page.Find(s, needle, i) != ref_needle) __builtin_trap();
+  }
+}
+
 struct RefFields {
   bool usable = false;
   std::string category, org, status;
@@ -58,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const std::array<bool, 256> lead = crfuzz::ChooseCodePage(data[0]);
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  for (char ch : {',', '\\', '[', text.empty() ? 'x' : text.back()}) CheckSearches(text, ch, lead);
 
   // ParseClosureLine on the whole input as one line: the reference's fields,
   // each lying inside the line.

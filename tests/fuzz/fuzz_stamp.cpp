@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t when;
   std::memcpy(&when, data + 1, sizeof when);
   // Mostly instants whose year has four digits, where the reference applies.
-  if (data[0] & 2) when %= 253402300800;  // before the year 10000
+  if (data[0] & 4) when %= 253402300800;  // before the year 10000
   const std::string text(reinterpret_cast<const char*>(data) + 9, size - 9);
 
   const std::string date = cr::FormatTimeText(when, "%B %d, %Y");
