@@ -29,11 +29,19 @@ class CodePage {
   // Position of the first character `ch` at or after `from`, or npos.
   // `from` must stand at a character boundary (0 or just past a found character).
   std::size_t Find(std::string_view text, char ch, std::size_t from = 0) const {
-    if (double_byte_) return FindDoubleByte(text, ch, from);
     // The hot path, the comma search on every line of a list: inline memchr.
     if (from >= text.size()) return npos;
-    const void* hit = std::memchr(text.data() + from, ch, text.size() - from);
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : npos;
+    const void* found = std::memchr(text.data() + from, ch, text.size() - from);
+    if (found == nullptr) return npos;
+    const std::size_t hit = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    // In a double-byte code page a hit at `from` or right after a byte that is
+    // not a lead byte starts a character (the usual case: a comma after a
+    // quote); any other needs a look at the bytes before it.
+    if (double_byte_ && (lead_[static_cast<unsigned char>(ch)] ||
+                         (hit > from && lead_[static_cast<unsigned char>(text[hit - 1])]))) {
+      return FindDoubleByte(text, ch, from, hit);
+    }
+    return hit;
   }
   // Position of the last character `ch`, or npos.
   std::size_t FindLast(std::string_view text, char ch) const;
@@ -42,7 +50,9 @@ class CodePage {
   std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0) const;
 
  private:
-  std::size_t FindDoubleByte(std::string_view text, char ch, std::size_t from) const;
+  // Find in a double-byte code page, given the first byte `hit` at or after
+  // `from` that has the code of `ch`.
+  std::size_t FindDoubleByte(std::string_view text, char ch, std::size_t from, std::size_t hit) const;
 
   bool double_byte_ = false;
   std::array<bool, 256> lead_{};
