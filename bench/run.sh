@@ -84,7 +84,7 @@ EOF
 )
 {
   commit=$(git rev-parse --short=12 HEAD 2>/dev/null || echo unknown)
-  if [ -n "$(git status --porcelain -- src bench CMakeLists.txt ':!bench/results' 2>/dev/null)" ]; then commit="$commit (with uncommitted changes)"; fi
+  if [ -n "$(git status --porcelain -- src bench CMakeLists.txt ':!bench/results' ':!bench/README.md' 2>/dev/null)" ]; then commit="$commit (with uncommitted changes)"; fi
   echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "commit: $commit"
   echo "cpu: $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) logical CPUs"
