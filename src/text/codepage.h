@@ -37,8 +37,8 @@ class CodePage {
     // In a double-byte code page a hit at `from` or right after a byte that is
     // not a lead byte starts a character (the usual case: a comma after a
     // quote); any other needs a look at the bytes before it.
-    if (double_byte_ && (lead_[static_cast<unsigned char>(ch)] ||
-                         (hit > from && lead_[static_cast<unsigned char>(text[hit - 1])]))) {
+    if (double_byte_ &&
+        (lead_[static_cast<unsigned char>(ch)] || (hit > from && lead_[static_cast<unsigned char>(text[hit - 1])]))) {
       return FindDoubleByte(text, ch, from, hit);
     }
     return hit;
