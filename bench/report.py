@@ -141,8 +141,9 @@ peak = max(mib(n, "closure-report") for n in sizes)
 goals.append(("peak memory under 4 MiB", peak < 4, f"{peak:.1f} MiB at most"))
 out.append("")
 if smoke:
-    goals = [(text, ok, figure + ", smoke run") for text, ok, figure in goals]
-out.append("Goals: " + "; ".join(f"{text}: {'met' if ok else 'NOT met'} ({figure})" for text, ok, figure in goals) + ".")
+    out.append("Goals: judged on the full run only (a smoke run's few runs show that each step works).")
+else:
+    out.append("Goals: " + "; ".join(f"{text}: {'met' if ok else 'NOT met'} ({figure})" for text, ok, figure in goals) + ".")
 
 text = "\n".join(out) + "\n"
 with open(os.path.join(results, "results.md"), "w") as f:
