@@ -11,10 +11,10 @@
 #      UTF-8 locale and in the list's own double-byte locale.
 # Tables and a plot are made from hyperfine's JSON by bench/report.py.
 #
-#   bench/run.sh           the full run (a few minutes); results go to
+#   bench/run.sh           the full run (about a quarter of an hour); results go to
 #                          bench/results/ (JSON, tables, plot, setting)
 #   bench/run.sh --smoke   small lists and few runs, for CI: checks every
-#                          page and every step in seconds, leaves no file
+#                          page and every step in half a minute, leaves no file
 #
 # The lists and pages (about 2 GB in the full run) go to a temporary folder
 # removed at the end; BENCH_DIR=/some/folder keeps them there instead.
