@@ -16,22 +16,6 @@ namespace cr {
 
 #ifndef _WIN32
 namespace {
-// True when the locale name's code set (after the '.') is UTF-8, in any of
-// its usual spellings.
-bool NamesUtf8(const char* name) {
-  const char* dot = std::strchr(name, '.');
-  if (dot == nullptr) return false;
-  std::string codeset;
-  for (const char* p = dot + 1; *p != '\0' && *p != '@'; ++p) {
-    if (*p != '-' && *p != '_') codeset.push_back(static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p));
-  }
-  return codeset == "utf8";
-}
-}  // namespace
-#endif
-
-#ifndef _WIN32
-namespace {
 // The locale name that LC_ALL, LC_CTYPE and LANG choose, in that order, or
 // null when none is set.
 const char* LocaleName() {
@@ -42,10 +26,22 @@ const char* LocaleName() {
   return nullptr;
 }
 
+// The code set a locale name gives after its '.', lower case, without '-' and '_'.
+std::string FoldedCodeSet(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  std::string codeset;
+  if (dot == nullptr) return codeset;
+  for (const char* p = dot + 1; *p != '\0' && *p != '@'; ++p) {
+    if (*p != '-' && *p != '_') codeset.push_back(static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p));
+  }
+  return codeset;
+}
+
 // True when the locale's character set is known from its name alone to be
 // one whose bytes the program can take as they are.
 bool NamesPlainBytes(const char* name) {
-  return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 || NamesUtf8(name);
+  return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 ||
+         FoldedCodeSet(name) == "utf8";
 }
 }  // namespace
 
@@ -65,19 +61,39 @@ std::string HostCharacterSet() {
 }
 #endif
 
-CodePage CodePageFromEnvironment() {
-#ifdef _WIN32
-  CPINFO info;
-  if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize < 2) return CodePage::SingleByte();
-  std::array<bool, 256> lead{};
-  for (int r = 0; r + 1 < MAX_LEADBYTES && (info.LeadByte[r] || info.LeadByte[r + 1]); r += 2) {
-    for (int b = info.LeadByte[r]; b <= info.LeadByte[r + 1]; ++b) lead[b] = true;
+#ifndef _WIN32
+namespace {
+// The lead bytes of the double-byte character sets that stations' locales
+// name most, as the C library's converters have them. Taken from the name,
+// they spare loading the locale and its converter at every start, which
+// costs more than converting a short list. A test holds them against the C
+// library.
+struct KnownSet {
+  const char* name;         // lower case, without '-' and '_'
+  unsigned char ranges[4];  // first and last lead byte of up to two ranges
+};
+constexpr KnownSet kKnownSets[] = {
+    {"gbk", {0x81, 0xFE, 0, 0}},       {"cp936", {0x81, 0xFE, 0, 0}},      {"big5", {0xA1, 0xF9, 0, 0}},
+    {"big5hkscs", {0x81, 0xFE, 0, 0}}, {"sjis", {0x81, 0x9F, 0xE0, 0xEA}}, {"shiftjis", {0x81, 0x9F, 0xE0, 0xEA}},
+    {"euckr", {0xA1, 0xFF, 0, 0}},
+};
+
+bool KnownCodePage(const char* name, CodePage& page) {
+  const std::string codeset = FoldedCodeSet(name);
+  for (const KnownSet& known : kKnownSets) {
+    if (codeset != known.name) continue;
+    std::array<bool, 256> lead{};
+    for (int r = 0; r < 4 && known.ranges[r] != 0; r += 2) {
+      for (int b = known.ranges[r]; b <= known.ranges[r + 1]; ++b) lead[b] = true;
+    }
+    page = CodePage::WithLeadBytes(lead);
+    return true;
   }
-  return CodePage::WithLeadBytes(lead);
-#else
-  // Most hosts name a UTF-8 or the C locale; those search bytes directly, and
-  // telling them from the name spares loading the locale at every start.
-  if (NamesPlainBytes(LocaleName())) return CodePage::SingleByte();
+  return false;
+}
+}  // namespace
+
+CodePage CodePageOfLocale() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current ? current : "C";
   CodePage page = CodePage::SingleByte();
@@ -100,6 +116,27 @@ CodePage CodePageFromEnvironment() {
   }
   std::setlocale(LC_CTYPE, saved.c_str());
   return page;
+}
+#endif
+
+CodePage CodePageFromEnvironment() {
+#ifdef _WIN32
+  CPINFO info;
+  if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize < 2) return CodePage::SingleByte();
+  std::array<bool, 256> lead{};
+  for (int r = 0; r + 1 < MAX_LEADBYTES && (info.LeadByte[r] || info.LeadByte[r + 1]); r += 2) {
+    for (int b = info.LeadByte[r]; b <= info.LeadByte[r + 1]; ++b) lead[b] = true;
+  }
+  return CodePage::WithLeadBytes(lead);
+#else
+  // Most hosts name a UTF-8 or the C locale; those search bytes directly, and
+  // telling them, or a well-known double-byte set, from the name spares
+  // loading the locale at every start.
+  const char* name = LocaleName();
+  if (NamesPlainBytes(name)) return CodePage::SingleByte();
+  CodePage page;
+  if (KnownCodePage(name, page)) return page;
+  return CodePageOfLocale();
 #endif
 }
 
