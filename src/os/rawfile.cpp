@@ -96,6 +96,32 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 namespace {
+FileIdentity IdentityOf(HANDLE h) {
+  FileIdentity id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (h == nullptr || !GetFileInformationByHandle(h, &info)) return id;
+  id.exists = true;
+  id.device = info.dwVolumeSerialNumber;
+  id.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  id.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                          info.ftLastWriteTime.dwLowDateTime);
+  return id;
+}
+}  // namespace
+
+FileIdentity RawFile::Identify() const { return IdentityOf(static_cast<HANDLE>(handle_)); }
+
+FileIdentity IdentifyFile(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FileIdentity();
+  FileIdentity id = IdentityOf(h);
+  CloseHandle(h);
+  return id;
+}
+
+namespace {
 // The system's words for an error code, without the full stop and line end
 // that FormatMessage appends.
 std::string SystemMessage(DWORD code) {
@@ -111,8 +137,10 @@ std::string SystemMessage(DWORD code) {
 }
 }  // namespace
 
-ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason) {
+ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason,
+                              FileIdentity* identity) {
   contents.clear();
+  if (identity != nullptr) *identity = FileIdentity();
   auto fail = [&](ReadWholeResult result, DWORD code) {
     if (reason != nullptr) *reason = SystemMessage(code);
     return result;
@@ -135,6 +163,9 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
   if (static_cast<unsigned long long>(size.QuadPart) > kWholeFileLimit) {
     return fail(ReadWholeResult::TooLarge, ERROR_FILE_TOO_LARGE);
   }
+  // Taken before reading: a writer at work meanwhile changes what a later
+  // look finds.
+  if (identity != nullptr) *identity = file.Identify();
   return file.ReadAll(contents, reason);
 }
 
@@ -229,8 +260,32 @@ bool SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason) {
+namespace {
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.exists = true;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.number = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::uint64_t>(st.st_size);
+  id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return id;
+}
+}  // namespace
+
+FileIdentity RawFile::Identify() const {
+  struct stat st;
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? IdentityOf(st) : FileIdentity();
+}
+
+FileIdentity IdentifyFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? IdentityOf(st) : FileIdentity();
+}
+
+ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason,
+                              FileIdentity* identity) {
   contents.clear();
+  if (identity != nullptr) *identity = FileIdentity();
   auto fail = [&](ReadWholeResult result, int code) {
     if (reason != nullptr) *reason = std::strerror(code);
     return result;
@@ -258,6 +313,9 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
   if (::fstat(fd, &st) != 0) return fail(ReadWholeResult::Unreadable, errno);
   if (!S_ISREG(st.st_mode)) return fail(ReadWholeResult::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
   if (static_cast<unsigned long long>(st.st_size) > kWholeFileLimit) return fail(ReadWholeResult::TooLarge, EFBIG);
+  // Taken before reading: a writer at work meanwhile changes what a later
+  // look finds.
+  if (identity != nullptr) *identity = file.Identify();
   return file.ReadAll(contents, reason);
 }
 

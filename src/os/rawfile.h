@@ -17,6 +17,26 @@ namespace cr {
 // costing the run seconds and memory in proportion to its size.
 inline constexpr std::size_t kWholeFileLimit = std::size_t{1} << 20;
 
+// One version of one file: which file it is (volume and number), its size and
+// when it was last written. Two readings compare equal only when nothing
+// wrote the file, or put another in its place, in between.
+struct FileIdentity {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds on POSIX, 100 ns ticks on Windows
+  bool operator==(const FileIdentity& o) const {
+    return exists == o.exists && device == o.device && number == o.number && size == o.size &&
+           modified == o.modified;
+  }
+  bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+};
+
+// The identity of the file at `path`, links followed; exists == false when
+// nothing is there.
+FileIdentity IdentifyFile(const std::string& path);
+
 // Reads a whole (small) file. Read: `contents` holds it. Missing: there is no
 // file at the path. Unreadable: something is there but could not be opened or
 // read (no permission, an I/O error). NotRegular: a folder, FIFO, device or
@@ -24,8 +44,11 @@ inline constexpr std::size_t kWholeFileLimit = std::size_t{1} << 20;
 // with no writer cannot hold the run. TooLarge: a regular file of more than
 // kWholeFileLimit bytes. For every result but Read and Missing, `reason`
 // (when given) receives the system's description of the failure.
+// `identity`, when given, receives the identity of the file as it was opened
+// (exists == false when none was).
 enum class ReadWholeResult { Read, Missing, Unreadable, NotRegular, TooLarge };
-ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason = nullptr);
+ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason = nullptr,
+                              FileIdentity* identity = nullptr);
 
 class RawFile : public ByteSource, public ByteSink {
  public:
@@ -43,6 +66,8 @@ class RawFile : public ByteSource, public ByteSink {
   bool OpenForWriting(const std::string& path);
 
   bool IsOpen() const;
+  // The identity of the open file.
+  FileIdentity Identify() const;
   // Reads up to `size` bytes: the count read, 0 at the end, -1 on an error.
   std::int64_t Read(char* data, std::size_t size) override;
   // Writes all `size` bytes; false on any error.
@@ -56,7 +81,7 @@ class RawFile : public ByteSource, public ByteSink {
   bool Close();
 
  private:
-  friend ReadWholeResult ReadWholeFile(const std::string&, std::string&, std::string*);
+  friend ReadWholeResult ReadWholeFile(const std::string&, std::string&, std::string*, FileIdentity*);
   // Reads the open file to its end into `contents`, up to kWholeFileLimit.
   ReadWholeResult ReadAll(std::string& contents, std::string* reason);
 

@@ -1,17 +1,26 @@
 // Replacing a small file's contents so that no reader ever sees it half
-// written.
+// written: the settings file.
 #pragma once
 
 #include <string>
 
+#include "os/rawfile.h"
+#include "os/replacefile.h"
+
 namespace cr {
 
-// Stores `bytes` as the whole contents of the file at `path`: written to a new
-// file beside it, flushed to disk and renamed over it, so that a crash, a full
-// disk or a concurrent run never leaves a partial or empty file. A symbolic
-// link is followed to its target and the file's permission bits are kept.
-// Where no new file can be made in that folder but the file itself is
-// writable, the file is rewritten in place. False when nothing could be saved.
-bool SaveFileSafely(const std::string& path, const std::string& bytes);
+struct SaveResult {
+  ReplaceOutcome outcome = ReplaceOutcome::Done;
+  std::string error;  // the system's reason, for ReplaceOutcome::Failed
+};
+
+// Stores `bytes` as the whole contents of the file at `path`, the file that
+// was read as `read` (exists == false: there was none), by a FileReplacement
+// for ReplacePurpose::Settings: a new file beside it, flushed to disk and
+// renamed over it, keeping owner, group, mode, attributes and hard links; in
+// place where that can't be done. Nothing is written when the file is
+// write-protected (WriteProtected), is no longer the one read (Changed), or
+// is not a regular file (Failed).
+SaveResult SaveFileSafely(const std::string& path, const std::string& bytes, const FileIdentity& read);
 
 }  // namespace cr

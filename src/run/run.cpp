@@ -1,11 +1,13 @@
 #include "run/run.h"
 
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "os/rawfile.h"
+#include "os/replacefile.h"
 #include "report/report.h"
 #include "settings/settings.h"
 #include "text/textfile.h"
@@ -66,44 +68,58 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock) {
   const std::string input_path = ResolveArgument(program_dir, argv[1]);
   const std::string output_path = ResolveArgument(program_dir, argv[2]);
 
-  std::vector<std::string> diagnostics;
-  const ReportFragments fragments = LoadReportFragments(settings_path, start_time, &diagnostics);
-  // Standard output is the program's own messages alone; what it has to say
-  // about the settings file goes to standard error, for a scheduler's log.
-  for (const std::string& text : diagnostics) {
-    std::fprintf(stderr, "%s: %s\n", ProgramName(program_path).c_str(), text.c_str());
-  }
+  const std::string program_name = ProgramName(program_path);
+  FileReplacement output;
+  try {
+    std::vector<std::string> diagnostics;
+    const ReportFragments fragments = LoadReportFragments(settings_path, start_time, &diagnostics);
+    // Standard output is the program's own messages alone; what it has to say
+    // about the settings file goes to standard error, for a scheduler's log.
+    for (const std::string& text : diagnostics) {
+      std::fprintf(stderr, "%s: %s\n", program_name.c_str(), text.c_str());
+    }
 
-  RawFile input;
-  const bool input_open = input.OpenForReading(input_path);
-  if (!input_open) std::printf("Can't open input file: %s", input_path.c_str());
+    RawFile input;
+    const bool input_open = input.OpenForReading(input_path);
+    if (!input_open) std::printf("Can't open input file: %s", input_path.c_str());
 
-  // Writing the output replaces its bytes: never when it is the closure list or the
-  // settings file under another name.
-  RawFile output;
-  const bool clash = SameFile(output_path, input_path) || SameFile(output_path, settings_path);
-  if (clash || !output.OpenForWriting(output_path)) {
-    std::printf("Can't open output file: %s", output_path.c_str());
+    // Writing the output replaces its bytes: never when it is the closure list
+    // or the settings file under another name, nor where this run's messages
+    // go. The page is made in a new file beside the old one and put in its
+    // place only when whole, so a reader never sees a torn page and a failed
+    // run leaves the previous page as it was.
+    const bool clash = SameFile(output_path, input_path) || SameFile(output_path, settings_path) ||
+                       IsStandardOutput(output_path);
+    if (clash || output.Open(output_path, ReplacePurpose::Page) != ReplaceOutcome::Done) {
+      std::printf("Can't open output file: %s", output_path.c_str());
+      input.Close();
+      return kOutputOpenFailed;
+    }
+
+    ConvertResult converted;
+    {
+      std::optional<LineReader> lines;
+      if (input_open) lines.emplace(input);
+      TextWriter page(output);
+      converted = ConvertClosureList(page, lines ? &*lines : nullptr, fragments);
+    }
     input.Close();
-    return kOutputOpenFailed;
-  }
 
-  ConvertResult converted;
-  {
-    std::optional<LineReader> lines;
-    if (input_open) lines.emplace(input);
-    TextWriter page(output);
-    converted = ConvertClosureList(page, lines ? &*lines : nullptr, fragments);
-  }
-  input.Close();
-  bool closed = output.EndHere();
-  closed = output.Close() && closed;
-
-  if (converted == ConvertResult::ReadFailed) {
-    std::printf("Can't read input file: %s\n", input_path.c_str());
-    return kReadOrWriteFailed;
-  }
-  if (converted == ConvertResult::WriteFailed || !closed) {
+    if (converted == ConvertResult::ReadFailed) {
+      output.Abandon();
+      std::printf("Can't read input file: %s\n", input_path.c_str());
+      return kReadOrWriteFailed;
+    }
+    if (converted == ConvertResult::WriteFailed || output.Commit() != ReplaceOutcome::Done) {
+      output.Abandon();
+      std::printf("Can't write output file: %s\n", output_path.c_str());
+      return kReadOrWriteFailed;
+    }
+  } catch (const std::bad_alloc&) {
+    // Memory ran out (a line longer than the memory the system grants): the
+    // page was not made, and the previous one stays as it was.
+    output.Abandon();
+    std::fprintf(stderr, "%s: out of memory\n", program_name.c_str());
     std::printf("Can't write output file: %s\n", output_path.c_str());
     return kReadOrWriteFailed;
   }

@@ -42,7 +42,8 @@ ReportFragments LoadReportFragments(const std::string& settings_path, std::int64
     if (diagnostics != nullptr) diagnostics->push_back(text + "; using the built-in texts");
   };
   std::string bytes, reason;
-  const ReadWholeResult read = ReadWholeFile(settings_path, bytes, &reason);
+  FileIdentity identity;  // the file as read, for the save to find it unchanged
+  const ReadWholeResult read = ReadWholeFile(settings_path, bytes, &reason, &identity);
   switch (read) {
     case ReadWholeResult::Read:
     case ReadWholeResult::Missing:
@@ -94,7 +95,23 @@ ReportFragments LoadReportFragments(const std::string& settings_path, std::int64
   // and not at all when every value was already stored as read.
   if (may_save && ini.Changed()) {
     for (const IniFile::Edit& edit : ini.Edits()) file.Replace(edit.at, edit.removed, edit.inserted);
-    SaveFileSafely(settings_path, file.Bytes());
+    const SaveResult saved = SaveFileSafely(settings_path, file.Bytes(), identity);
+    std::string said;
+    switch (saved.outcome) {
+      case ReplaceOutcome::Done:
+        break;
+      case ReplaceOutcome::Failed:
+        said = std::string(identity.exists ? "can't write" : "can't create") + " settings file " + settings_path +
+               ": " + saved.error;
+        break;
+      case ReplaceOutcome::WriteProtected:
+        said = "settings file " + settings_path + " is write-protected; the keys it lacks were not added";
+        break;
+      case ReplaceOutcome::Changed:
+        said = "settings file " + settings_path + " changed during the run; left for the next run";
+        break;
+    }
+    if (diagnostics != nullptr && !said.empty()) diagnostics->push_back(said);
   }
   return f;
 }

@@ -17,6 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Saves as a run does: over the file as it is now.
+bool SaveFileSafely(const std::string& path, const std::string& bytes) {
+  return cr::SaveFileSafely(path, bytes, IdentifyFile(path)).outcome == ReplaceOutcome::Done;
+}
+
 TEST(SaveFile, CreatesAndReplacesWithoutLeavingTemporaryFiles) {
   crtest::TempDir dir;
   ASSERT_TRUE(SaveFileSafely(dir / "s.ini", "one"));
