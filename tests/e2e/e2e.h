@@ -78,7 +78,7 @@ class EndToEnd : public testing::Test {
   // Runs the program by its full path with `args` after it, from `cwd`
   // (the program's folder unless given).
   ProcessResult Run(const std::vector<std::string>& args, std::int64_t at = kMarch5, const std::string& tz = "UTC0",
-                    const std::string& cwd = "") {
+                    const std::string& cwd = "", const ProcessOptions& options = {}) {
     std::vector<std::string> argv{program_};
     argv.insert(argv.end(), args.begin(), args.end());
 #ifdef _WIN32
@@ -92,7 +92,7 @@ class EndToEnd : public testing::Test {
     while (cr::CurrentTime() <= busy_until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 #endif
     const std::int64_t from = cr::CurrentTime();
-    ProcessResult result = RunProcess(program_, argv, cwd.empty() ? dir_.path() : cwd, Environment(at, tz));
+    ProcessResult result = RunProcess(program_, argv, cwd.empty() ? dir_.path() : cwd, Environment(at, tz), options);
     std::lock_guard<std::mutex> lock(runs_mutex_);  // runs may be started from several threads
     runs_.push_back(RunClock{from, cr::CurrentTime(), at, tz});
     return Console(result);

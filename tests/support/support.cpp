@@ -13,6 +13,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -77,7 +79,7 @@ std::string Quote(const std::string& arg) {
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& argv, const std::string& cwd,
-                         const std::vector<std::string>& env) {
+                         const std::vector<std::string>& env, const ProcessOptions&) {
   std::string command_line;
   for (const std::string& arg : argv) command_line += (command_line.empty() ? "" : " ") + Quote(arg);
   std::string block;
@@ -161,7 +163,7 @@ std::vector<char*> Pointers(const std::vector<std::string>& items) {
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& argv, const std::string& cwd,
-                         const std::vector<std::string>& env) {
+                         const std::vector<std::string>& env, const ProcessOptions& options) {
   // Standard error goes to a file so that neither pipe can fill up and stall.
   char err_name[] = "/tmp/closure-report-stderr-XXXXXX";
   int err_fd = ::mkstemp(err_name);
@@ -171,7 +173,22 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(out_pipe[1], 1);
+    if (!options.stdout_path.empty()) {
+      int out = ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0) ::_exit(125);
+      ::dup2(out, 1);
+    }
     ::dup2(err_fd, 2);
+    const std::pair<int, long long> limits[] = {{RLIMIT_FSIZE, options.file_size_limit},
+                                                {RLIMIT_AS, options.memory_limit}};
+    for (const auto& [resource, bytes] : limits) {
+      const struct rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+      if (bytes >= 0 && ::setrlimit(resource, &limit) != 0) ::_exit(124);
+    }
+    if (options.user >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.user)) != 0 ||
+                              ::setuid(static_cast<uid_t>(options.user)) != 0)) {
+      ::_exit(123);
+    }
     ::close(out_pipe[0]);
     ::close(out_pipe[1]);
     int null_in = ::open("/dev/null", O_RDONLY);

@@ -38,10 +38,19 @@ struct ProcessResult {
   std::string err;   // everything it printed on standard error
 };
 
+// What a started program gets beyond its arguments (POSIX only; ignored on
+// Windows).
+struct ProcessOptions {
+  long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, when not -1
+  long long memory_limit = -1;     // RLIMIT_AS in bytes, when not -1
+  int user = -1;                   // runs as this user and group id, when not -1 (needs root)
+  std::string stdout_path;         // standard output goes to this file (out stays empty)
+};
+
 // Starts `program` with exactly the argument vector `argv` (which may be
 // empty) in folder `cwd`, with `env` as its whole environment, and waits for it.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& argv, const std::string& cwd,
-                         const std::vector<std::string>& env);
+                         const std::vector<std::string>& env, const ProcessOptions& options = {});
 
 // Sets the process's time zone (a TZ string both systems read, like "UTC0").
 void SetTimeZone(const std::string& tz);

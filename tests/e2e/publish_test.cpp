@@ -1,0 +1,336 @@
+// How the page reaches its place: whole, or not at all, whatever the page is
+// and however the run ends.
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "e2e.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace crtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ListOf(int lines) {
+  std::string list;
+  for (int i = 0; i < lines; ++i) {
+    list += "\"Schools\",\"School number " + std::to_string(i) + "\",\"Closed\"\r\n";
+  }
+  return list;
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// Two lists, and the pages they give, made by runs to fresh pages.
+class Publication : public EndToEnd {
+ protected:
+  void SetUp() override {
+    WriteFile(File("short.csv"), ListOf(3));
+    WriteFile(File("long.csv"), ListOf(20000));  // a page of about 1.3 MB
+    ASSERT_EQ(Run({"short.csv", "short.htm"}).status, 0);
+    ASSERT_EQ(Run({"long.csv", "long.htm"}).status, 0);
+    short_page_ = Output(File("short.htm"));
+    long_page_ = Output(File("long.htm"));
+    settings_ = Output(Settings());
+  }
+
+  std::string short_page_, long_page_, settings_;
+};
+
+TEST_F(Publication, ReplacesAnEarlierPageLongerOrShorterAndLeavesNothingElse) {
+  const std::set<std::string> before = Entries(dir_.path());
+  for (const char* list : {"long.csv", "short.csv", "long.csv"}) {
+    const ProcessResult r = Run({list, "short.htm"});
+    EXPECT_EQ(r.out, "Completed successfully.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Output(File("short.htm")), std::string(list) == "long.csv" ? long_page_ : short_page_) << list;
+  }
+  EXPECT_EQ(Entries(dir_.path()), before) << "no new file left beside the page";
+}
+
+TEST_F(Publication, AHardLinkedPageIsWrittenInPlaceForEveryName) {
+  fs::create_hard_link(File("short.htm"), File("alias.htm"));
+  const ProcessResult r = Run({"long.csv", "short.htm"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Output(File("short.htm")), long_page_);
+  EXPECT_EQ(Output(File("alias.htm")), long_page_);
+  EXPECT_EQ(fs::hard_link_count(File("short.htm")), 2u);
+}
+
+#ifndef _WIN32
+// Pipes, devices, limits, users and mounts are POSIX matters.
+
+struct Case {
+  const char* name;
+  // Prepares `folder` (which holds page.htm with the short page) and returns
+  // the page argument; may start a reader and set options.
+  std::function<std::string(const std::string& folder, ProcessOptions& options)> prepare;
+  const char* list;  // the list argument
+  int status;
+  // The console expected, with "PAGE" standing for the page argument and
+  // "LIST" for the list argument.
+  const char* out;
+  enum { kNewPage, kOldPage, kNothing } page;  // what page.htm holds afterwards
+  bool needs_root;
+};
+
+std::string Fill(std::string text, const std::string& page, const std::string& list) {
+  for (std::size_t at; (at = text.find("PAGE")) != std::string::npos;) text.replace(at, 4, page);
+  for (std::size_t at; (at = text.find("LIST")) != std::string::npos;) text.replace(at, 4, list);
+  return text;
+}
+
+std::string ReadAll(int fd, std::size_t at_most) {
+  std::string all;
+  char block[65536];
+  for (ssize_t n; all.size() < at_most && (n = ::read(fd, block, std::min(sizeof block, at_most - all.size()))) > 0;) {
+    all.append(block, static_cast<std::size_t>(n));
+  }
+  return all;
+}
+
+TEST_F(Publication, ATableOfPagesAndEndings) {
+  const bool root = ::geteuid() == 0;
+  std::string read_from_fifo;
+  std::thread reader;
+  // A reader at a FIFO that takes `at_most` bytes and goes away.
+  auto fifo_reader = [&](std::size_t at_most) {
+    return [&, at_most](const std::string& folder, ProcessOptions&) {
+      const std::string fifo = folder + "/fifo";
+      if (::mkfifo(fifo.c_str(), 0644) != 0) ADD_FAILURE() << "mkfifo";
+      reader = std::thread([&read_from_fifo, fifo, at_most] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        read_from_fifo = ReadAll(fd, at_most);
+        ::close(fd);
+      });
+      return fifo;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"new_page", [](const std::string& folder, ProcessOptions&) { return folder + "/new.htm"; }, "long.csv", 0,
+       "Completed successfully.\n", Case::kNewPage, false},
+      {"symbolic_link",
+       [](const std::string& folder, ProcessOptions&) {
+         fs::create_symlink("page.htm", folder + "/link.htm");
+         return folder + "/link.htm";
+       },
+       "long.csv", 0, "Completed successfully.\n", Case::kNewPage, false},
+      {"fifo_with_a_reader", fifo_reader(std::string::npos), "long.csv", 0, "Completed successfully.\n",
+       Case::kOldPage, false},
+      {"fifo_whose_reader_leaves_early", fifo_reader(1), "long.csv", 5, "Can't write output file: PAGE\n",
+       Case::kOldPage, false},
+      {"dev_null", [](const std::string&, ProcessOptions&) { return std::string("/dev/null"); }, "long.csv", 0,
+       "Completed successfully.\n", Case::kOldPage, false},
+      {"page_is_standard_output",
+       [](const std::string& folder, ProcessOptions& options) {
+         options.stdout_path = folder + "/page.htm";
+         return folder + "/page.htm";
+       },
+       "long.csv", 4, "", Case::kNothing, false},
+      {"pipe_is_standard_output", [](const std::string&, ProcessOptions&) { return std::string("/dev/stdout"); },
+       "long.csv", 4, "Can't open output file: PAGE", Case::kOldPage, false},
+      {"file_size_limit",
+       [](const std::string& folder, ProcessOptions& options) {
+         options.file_size_limit = 100000;
+         return folder + "/page.htm";
+       },
+       "long.csv", 5, "Can't write output file: PAGE\n", Case::kOldPage, false},
+      {"list_read_error", [](const std::string& folder, ProcessOptions&) { return folder + "/page.htm"; },
+       "/proc/self/mem", 5, "Can't read input file: LIST\n", Case::kOldPage, false},
+      {"read_only_page",
+       [](const std::string& folder, ProcessOptions& options) {
+         ::chmod((folder + "/page.htm").c_str(), 0444);
+         if (::geteuid() == 0) options.user = 65534;
+         return folder + "/page.htm";
+       },
+       "long.csv", 4, "Can't open output file: PAGE", Case::kOldPage, false},
+      {"folder_without_write_permission",
+       [](const std::string& folder, ProcessOptions& options) {
+         // The page is the user's; the folder is not.
+         ::chown((folder + "/page.htm").c_str(), 65534, 65534);
+         ::chmod(folder.c_str(), 0755);
+         options.user = 65534;
+         return folder + "/page.htm";
+       },
+       "long.csv", 0, "Completed successfully.\n", Case::kNewPage, true},
+      {"page_owned_by_another_user",
+       [](const std::string& folder, ProcessOptions&) {
+         ::chown((folder + "/page.htm").c_str(), 65534, 65534);
+         ::chmod((folder + "/page.htm").c_str(), 0604);
+         return folder + "/page.htm";
+       },
+       "long.csv", 0, "Completed successfully.\n", Case::kNewPage, true},
+      {"full_disk",
+       [](const std::string& folder, ProcessOptions&) {
+         // A small file system over the folder, holding the old page only.
+         const std::string old = ReadFile(folder + "/page.htm");
+         if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0) ADD_FAILURE() << "mount";
+         WriteFile(folder + "/page.htm", old);
+         return folder + "/page.htm";
+       },
+       "long.csv", 5, "Can't write output file: PAGE\n", Case::kOldPage, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && !root) {
+      std::printf("skipped without root: %s\n", c.name);
+      continue;
+    }
+    const std::string folder = File(c.name);
+    fs::create_directory(folder);
+    WriteFile(folder + "/page.htm", short_page_);
+    ProcessOptions options;
+    const std::string page = c.prepare(folder, options);
+    struct stat old_st;
+    ::lstat((folder + "/page.htm").c_str(), &old_st);
+    const std::set<std::string> before = Entries(folder);
+    const std::string list = c.list[0] == '/' ? c.list : File(c.list);
+
+    struct Unmount {
+      std::string folder;
+      ~Unmount() {
+        if (!folder.empty()) ::umount(folder.c_str());
+      }
+    } unmount{std::string(c.name) == "full_disk" ? folder : ""};
+    const ProcessResult r = Run({c.list, page}, kMarch5, "UTC0", "", options);
+    if (reader.joinable()) reader.join();
+
+    EXPECT_EQ(r.status, c.status);
+    if (!options.stdout_path.empty()) {
+      EXPECT_EQ(ReadFile(options.stdout_path), "Can't open output file: " + page);
+    } else {
+      EXPECT_EQ(r.out, Fill(c.out, page, list));
+    }
+    if (c.page == Case::kNewPage) {
+      EXPECT_EQ(Output(page), long_page_);
+    } else if (c.page == Case::kOldPage) {
+      EXPECT_EQ(Output(folder + "/page.htm"), short_page_);
+    }
+    if (std::string(c.name) == "fifo_with_a_reader") {
+      EXPECT_EQ(read_from_fifo, long_page_);
+    }
+    std::set<std::string> after = Entries(folder);
+    after.erase("new.htm");
+    EXPECT_EQ(after, before) << "only the page, and no new file beside it";
+    EXPECT_EQ(Output(Settings()), settings_);
+
+    struct stat st;
+    ASSERT_EQ(::lstat((folder + "/page.htm").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, old_st.st_uid) << "owner kept";
+    EXPECT_EQ(st.st_gid, old_st.st_gid) << "group kept";
+    EXPECT_EQ(st.st_mode, old_st.st_mode) << "mode kept";
+    if (std::string(c.name) == "folder_without_write_permission") {
+      EXPECT_EQ(st.st_ino, old_st.st_ino) << "written in place";
+    }
+    if (std::string(c.name) == "symbolic_link") {
+      EXPECT_TRUE(fs::is_symlink(page)) << "the link stays a link";
+    }
+  }
+}
+
+// Memory that runs out is a reported failure, not an abort. The sanitizers
+// need far more address space than any limit that shows this.
+#ifndef CLOSURE_REPORT_SANITIZED
+TEST_F(Publication, MemoryRunningOutLeavesTheOldPage) {
+  WriteFile(File("huge.csv"), "\"S\",\"O\",\"" + std::string(96 << 20, 's') + "\"\r\n");
+  ProcessOptions options;
+  options.memory_limit = 64 << 20;
+  const ProcessResult r = Run({"huge.csv", "short.htm"}, kMarch5, "UTC0", "", options);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.out, "Can't write output file: " + File("short.htm") + "\n");
+  EXPECT_EQ(r.err, "closure-report: out of memory\n");
+  EXPECT_EQ(Output(File("short.htm")), short_page_);
+}
+#endif
+
+// A reader polling the page while runs alternate two lists only ever sees one
+// of the two whole pages.
+TEST_F(Publication, AReaderNeverSeesATornPage) {
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, torn{0};
+  std::thread reader([&] {
+    while (!done) {
+      const int fd = ::open(File("short.htm").c_str(), O_RDONLY);
+      if (fd < 0) {
+        ++torn;  // the page must exist at every moment
+        continue;
+      }
+      const std::string page = ReadAll(fd, std::string::npos);
+      ::close(fd);
+      ++reads;
+      if (page != short_page_ && page != long_page_) ++torn;
+    }
+  });
+  for (int run = 0; run < 100; ++run) {
+    ASSERT_EQ(Run({run % 2 ? "short.csv" : "long.csv", "short.htm"}).status, 0);
+  }
+  done = true;
+  reader.join();
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+}
+
+// A run killed at any moment leaves the previous page whole; at most its own
+// new file, whole as well, stays behind.
+TEST_F(Publication, ARunKilledAtAnyMomentLeavesAWholePage) {
+  WriteFile(File("big.csv"), ListOf(200000));  // a page of about 13 MB
+  ASSERT_EQ(Run({"big.csv", "big.htm"}).status, 0);
+  const std::string big_page = Output(File("big.htm"));
+  std::mt19937 random(20261216);
+  std::vector<std::string> argv{program_, "big.csv", "short.htm"};
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::vector<std::string> env = Environment(kMarch5, "UTC0");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::set<std::string> before = Entries(dir_.path());
+  int strays = 0;
+  for (int run = 0; run < 40; ++run) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+      ::execve(args[0], args.data(), envp.data());
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
+    ::kill(pid, SIGKILL);
+    int status;
+    ::waitpid(pid, &status, 0);
+    const std::string page = Output(File("short.htm"));
+    EXPECT_TRUE(page == short_page_ || page == big_page) << "run " << run << ": a page of " << page.size() << " bytes";
+    for (const std::string& name : Entries(dir_.path())) {
+      if (before.count(name)) continue;
+      ++strays;
+      EXPECT_EQ(name.rfind(".short.htm.", 0), 0u) << name;
+      EXPECT_EQ(Output(File(name)), big_page) << "a file left behind is a whole page";
+      fs::remove(File(name));
+    }
+  }
+  EXPECT_LE(strays, 2) << "a new file has a name only for the moment between linking it in and renaming";
+  EXPECT_EQ(Output(Settings()), settings_);
+}
+#endif
+
+}  // namespace
+}  // namespace crtest
