@@ -5,6 +5,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "e2e.h"
@@ -230,6 +231,40 @@ INSTANTIATE_TEST_SUITE_P(
                     Marked{"utf16be_lf", [](const std::string& t) { return Utf16(t, true); }, "\n"},
                     Marked{"utf8_mark_crlf", Utf8, "\r\n"}),
     [](const testing::TestParamInfo<Marked>& info) { return std::string(info.param.name); });
+
+TEST_F(EndToEnd, AWriteProtectedSettingsFileIsLeftAloneAndSaidSo) {
+  namespace fs = std::filesystem;
+  const std::string operators = "[HTML]\r\nHeader=<h1>Storm</h1>\r\n";
+  WriteFile(Settings(), operators);
+  fs::permissions(Settings(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  WriteFile(File("in.csv"), kOneLine);
+  const ProcessResult r = Run({"in.csv", "out.htm"});
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, std::string(kProgramName) + ": settings file " + Settings() +
+                       " is write-protected; the keys it lacks were not added\n");
+  EXPECT_EQ(Output(Settings()), operators);
+  EXPECT_EQ(fs::status(Settings()).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_NE(Output(File("out.htm")).find("<h1>Storm</h1>"), std::string::npos);
+  fs::permissions(Settings(), fs::perms::owner_write, fs::perm_options::add);
+}
+
+#ifndef _WIN32
+TEST_F(EndToEnd, ASettingsFileThatCannotBeCreatedIsSaidSo) {
+  // Root may create files anywhere: the run is made as an ordinary user.
+  ProcessOptions options;
+  if (::geteuid() == 0) options.user = 65534;
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  TempDir pages;
+  std::filesystem::permissions(pages.path(), std::filesystem::perms::all);
+  const ProcessResult r = Run({"missing.csv", pages / "out.htm"}, kMarch5, "UTC0", "", options);
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, std::string(kProgramName) + ": can't create settings file " + Settings() + ": Permission denied\n");
+  EXPECT_FALSE(FileExists(Settings()));
+}
+#endif
 
 TEST_F(EndToEnd, ConcurrentFirstRunsLeaveOneCompleteSettingsFile) {
   WriteFile(File("in.csv"), kOneLine);
