@@ -462,9 +462,24 @@ ReplaceOutcome FileReplacement::OpenInPlace() {
 bool FileReplacement::StillExpected() { return IdentifyFile(target_) == expected_; }
 
 bool FileReplacement::Write(const char* data, std::size_t size) {
-  if (fd_ >= 0 && WriteAll(fd_, data, size)) return true;
-  error_ = std::strerror(fd_ >= 0 ? errno : EBADF);
-  return false;
+  if (fd_ < 0 || !WriteAll(fd_, data, size)) {
+    error_ = std::strerror(fd_ >= 0 ? errno : EBADF);
+    return false;
+  }
+  written_ += size;
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Start writing each stretch out to disk as soon as it is complete, so
+  // that the disk works while the page is still being made and the final
+  // fsync has only the last stretch left to wait for. A hint: errors are
+  // reported by that fsync.
+  constexpr std::uint64_t kStretch = 8u << 20;
+  if (way_ != ReplaceWay::Straight && written_ - started_ >= kStretch) {
+    ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                      SYNC_FILE_RANGE_WRITE);
+    started_ = written_;
+  }
+#endif
+  return true;
 }
 
 bool FileReplacement::CopyInPlace() {
@@ -575,6 +590,7 @@ void FileReplacement::Release() {
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
   unnamed_ = false;
+  written_ = started_ = 0;
   way_ = ReplaceWay::None;
 }
 

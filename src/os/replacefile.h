@@ -103,6 +103,8 @@ class FileReplacement : public ByteSink {
 #else
   int fd_ = -1;
   bool unnamed_ = false;  // made with O_TMPFILE: no name until linked in
+  std::uint64_t written_ = 0;  // bytes written so far
+  std::uint64_t started_ = 0;  // of which the disk was asked to start writing out
   unsigned mode_ = 0;     // the old file's permission bits
 #endif
 };
