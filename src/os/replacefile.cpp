@@ -128,7 +128,9 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
   if (existed_ && info.nNumberOfLinks > 1) return OpenInPlace();
 
   for (int attempt = 0; attempt < 16; ++attempt) {
-    temp_ = folder_ + NewFileName(base, MAX_PATH - 1);
+    // The whole path must stay under MAX_PATH, and a name within 255.
+    const std::size_t room = folder_.size() < MAX_PATH - 1 ? MAX_PATH - 1 - folder_.size() : 0;
+    temp_ = folder_ + NewFileName(base, std::min<std::size_t>(room, 255));
     // DELETE access, to mark the file for deletion with a killed run.
     handle_ = CreateFileA(temp_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr);

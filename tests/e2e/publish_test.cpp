@@ -9,7 +9,9 @@
 
 #include "e2e.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -71,8 +73,27 @@ TEST_F(Publication, AHardLinkedPageIsWrittenInPlaceForEveryName) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Output(File("short.htm")), long_page_);
   EXPECT_EQ(Output(File("alias.htm")), long_page_);
-  EXPECT_EQ(fs::hard_link_count(File("short.htm")), 2u);
+#ifndef _WIN32
+  EXPECT_EQ(fs::hard_link_count(File("short.htm")), 2u);  // the C++ library counts no links on Windows
+#endif
 }
+
+#ifdef _WIN32
+// A reader that holds the page open without sharing its deletion keeps the
+// page from being replaced by name: it is written in place instead.
+TEST_F(Publication, APageHeldOpenByAReaderIsWrittenInPlace) {
+  HANDLE reader = CreateFileA(File("short.htm").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  const ProcessResult r = Run({"long.csv", "short.htm"});
+  CloseHandle(reader);
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Output(File("short.htm")), long_page_);
+  EXPECT_EQ(Entries(dir_.path()).count("short.htm"), 1u);
+  for (const std::string& name : Entries(dir_.path())) EXPECT_NE(name[0], '.') << "no new file left: " << name;
+}
+#endif
 
 #ifndef _WIN32
 // Pipes, devices, limits, users and mounts are POSIX matters.

@@ -43,6 +43,8 @@ TEST(SaveFile, CreatesAndReplacesWithoutLeavingNewFilesBehind) {
   EXPECT_EQ(Entries(dir.path()), 1);
 }
 
+#ifndef _WIN32
+// (Windows limits the whole path to 259 characters instead.)
 TEST(SaveFile, AFileNameAtTheLengthLimitStillSaves) {
   crtest::TempDir dir;
   // A program named with some 250 bytes has a settings file name near the
@@ -53,6 +55,7 @@ TEST(SaveFile, AFileNameAtTheLengthLimitStillSaves) {
   EXPECT_EQ(crtest::ReadFile(path), "second");
   EXPECT_EQ(Entries(dir.path()), 1);
 }
+#endif
 
 TEST(SaveFile, AReadOnlyFileIsLeftAlone) {
   crtest::TempDir dir;
