@@ -149,7 +149,7 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
 
 ReplaceOutcome FileReplacement::OpenInPlace() {
   if (check_ && !StillExpected()) return ReplaceOutcome::Changed;
-  handle_ = CreateFileA(target_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  handle_ = CreateFileA(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) {
     handle_ = nullptr;
@@ -454,7 +454,7 @@ ReplaceOutcome FileReplacement::OpenInPlace() {
   if (check_ && !StillExpected()) return ReplaceOutcome::Changed;
   // Emptied first: a reader meanwhile sees a short file, never the new
   // beginning followed by the old end.
-  do fd_ = ::open(target_.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+  do fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) return Fail();
   way_ = ReplaceWay::InPlace;
