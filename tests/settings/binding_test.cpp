@@ -134,10 +134,12 @@ TEST_F(Binding, ValuesExactlyAtTheLimitAreWhole) {
   EXPECT_EQ(f.HtmlOpen.size(), 2999u);
 }
 
-TEST_F(Binding, SettingsThatCannotBeWrittenGiveTheBuiltInsQuietly) {
+TEST_F(Binding, SettingsThatCannotBeCreatedGiveTheBuiltInsAndSaySo) {
   std::vector<std::string> said;
-  EXPECT_EQ(LoadReportFragments(dir_ / "no/such/folder.ini", kFirst, &said).OrgStatusSeparator, " is ");
-  EXPECT_EQ(said, std::vector<std::string>{}) << "a missing file is no news";
+  const std::string path = dir_ / "no/such/folder.ini";
+  EXPECT_EQ(LoadReportFragments(path, kFirst, &said).OrgStatusSeparator, " is ");
+  ASSERT_EQ(said.size(), 1u) << "a missing file is no news, one that can't be made is";
+  EXPECT_EQ(said[0].rfind("can't create settings file " + path + ": ", 0), 0u) << said[0];
 }
 
 // A settings file that is there but not used: the built-in texts, one
