@@ -34,19 +34,6 @@ bool RawFile::OpenForReading(const std::string& path) {
   return handle_ != nullptr;
 }
 
-bool RawFile::OpenForWriting(const std::string& path) {
-  Close();
-  // Written over in place and ended at close: emptying a large earlier page
-  // first would cost as much as writing the new one.
-  handle_ = OpenHandle(path, GENERIC_WRITE, OPEN_ALWAYS);
-  return handle_ != nullptr;
-}
-
-bool RawFile::EndHere() {
-  if (GetFileType(static_cast<HANDLE>(handle_)) != FILE_TYPE_DISK) return true;
-  return SetEndOfFile(static_cast<HANDLE>(handle_)) != 0;
-}
-
 std::int64_t RawFile::Read(char* data, std::size_t size) {
   DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
   DWORD got = 0;
@@ -55,17 +42,6 @@ std::int64_t RawFile::Read(char* data, std::size_t size) {
     return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
   }
   return got;
-}
-
-bool RawFile::Write(const char* data, std::size_t size) {
-  while (size > 0) {
-    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    DWORD put = 0;
-    if (!WriteFile(static_cast<HANDLE>(handle_), data, chunk, &put, nullptr) || put == 0) return false;
-    data += put;
-    size -= put;
-  }
-  return true;
 }
 
 bool RawFile::Close() {
@@ -192,57 +168,12 @@ bool RawFile::OpenForReading(const std::string& path) {
   return true;
 }
 
-bool RawFile::OpenForWriting(const std::string& path) {
-  Close();
-  int fd;
-  // No O_TRUNC: the file is written over in place and ended at close.
-  // Emptying a large earlier page frees all its blocks and cached pages, and
-  // file systems such as ext4 then force the new data out at close; together
-  // that costs more than writing the page.
-  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  // (A folder never opens for writing.) Only a regular file has an end to set.
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return false;
-  }
-  regular_ = S_ISREG(st.st_mode);
-  fd_ = fd;
-  return true;
-}
-
-bool RawFile::EndHere() {
-  if (!regular_) return true;
-  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) return false;
-  int rc;
-  do rc = ::ftruncate(fd_, at);
-  while (rc != 0 && errno == EINTR);
-  return rc == 0;
-}
-
 std::int64_t RawFile::Read(char* data, std::size_t size) {
   for (;;) {
     ssize_t n = ::read(fd_, data, size);
     if (n >= 0) return n;
     if (errno != EINTR) return -1;
   }
-}
-
-bool RawFile::Write(const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd_, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 bool RawFile::Close() {

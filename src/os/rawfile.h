@@ -1,5 +1,6 @@
-// Unbuffered byte access to one file, the same on every system: the source
-// of the line reader, the sink of the page writer, and the settings file.
+// Unbuffered reading of one file, the same on every system: the source of
+// the line reader, and the settings file read whole. (Files are written
+// through os/replacefile.h.)
 #pragma once
 
 #include <cstddef>
@@ -50,7 +51,7 @@ enum class ReadWholeResult { Read, Missing, Unreadable, NotRegular, TooLarge };
 ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason = nullptr,
                               FileIdentity* identity = nullptr);
 
-class RawFile : public ByteSource, public ByteSink {
+class RawFile : public ByteSource {
  public:
   RawFile() = default;
   RawFile(const RawFile&) = delete;
@@ -60,22 +61,12 @@ class RawFile : public ByteSource, public ByteSink {
   // Opens an existing file for reading only. False when the path is missing,
   // names a folder or cannot be opened for any other reason.
   bool OpenForReading(const std::string& path);
-  // Creates the file, or opens an existing one, for writing only from its
-  // start; an existing file keeps its bytes until EndHere. Both opens let
-  // other processes read and write the file meanwhile.
-  bool OpenForWriting(const std::string& path);
 
   bool IsOpen() const;
   // The identity of the open file.
   FileIdentity Identify() const;
   // Reads up to `size` bytes: the count read, 0 at the end, -1 on an error.
   std::int64_t Read(char* data, std::size_t size) override;
-  // Writes all `size` bytes; false on any error.
-  bool Write(const char* data, std::size_t size) override;
-  // Ends a file opened for writing at the current position, dropping the
-  // bytes of an earlier version beyond it. Devices and pipes have no end to
-  // set; for them this does nothing. False on an error.
-  bool EndHere();
   // Releases the file; false when the system reports an error on closing.
   // Closing a file that is not open does nothing and succeeds.
   bool Close();
@@ -89,7 +80,6 @@ class RawFile : public ByteSource, public ByteSink {
   void* handle_ = nullptr;
 #else
   int fd_ = -1;
-  bool regular_ = false;  // a regular file, which has an end to set
 #endif
 };
 
