@@ -338,6 +338,11 @@ TEST_F(Publication, ARunKilledAtAnyMomentLeavesAWholePage) {
     ::kill(pid, SIGKILL);
     int status;
     ::waitpid(pid, &status, 0);
+    // The clock library's shared memory is removed only by a run that ends.
+    const std::string id = std::to_string(pid);
+    std::error_code ignored;
+    fs::remove("/dev/shm/faketime_shm_" + id, ignored);
+    fs::remove("/dev/shm/sem.faketime_sem_" + id, ignored);
     const std::string page = Output(File("short.htm"));
     EXPECT_TRUE(page == short_page_ || page == big_page) << "run " << run << ": a page of " << page.size() << " bytes";
     for (const std::string& name : Entries(dir_.path())) {
