@@ -30,8 +30,8 @@ TEST(CodePage, DoubleByteSetsKnownByNameAgreeWithTheCLibrary) {
   crtest::TempDir dir;
   ::setenv("LOCPATH", dir.path().c_str(), 1);
   int compared = 0;
-  for (const char* spec : {"zh_CN GBK", "zh_TW BIG5", "zh_HK BIG5-HKSCS", "ja_JP SHIFT_JIS", "ko_KR EUC-KR"}) {
-    const std::string language(spec, std::strchr(spec, ' ')), set(std::strchr(spec, ' ') + 1);
+  for (const char* locale : {"zh_CN GBK", "zh_TW BIG5", "zh_HK BIG5-HKSCS", "ja_JP SHIFT_JIS", "ko_KR EUC-KR"}) {
+    const std::string language(locale, std::strchr(locale, ' ')), set(std::strchr(locale, ' ') + 1);
     const std::string name = language + "." + set;
     // -c: the compiled locale is usable despite the warnings some charmaps give.
     const std::string command =
