@@ -11,18 +11,9 @@
 namespace cr {
 namespace {
 
-using namespace std::string_literals;
+using crtest::Utf16;
 
-// UTF-16 bytes, byte-order mark first, of `units`.
-std::string Utf16(const std::u16string& units, bool big_endian) {
-  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t u : units) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    out.push_back(big_endian ? hi : lo);
-    out.push_back(big_endian ? lo : hi);
-  }
-  return out;
-}
+using namespace std::string_literals;
 
 struct Case {
   const char* name;

@@ -219,6 +219,16 @@ void SetTimeZone(const std::string& tz) {
 
 #endif
 
+std::string Utf16(const std::u16string& units, bool big_endian) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t u : units) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out.push_back(big_endian ? hi : lo);
+    out.push_back(big_endian ? lo : hi);
+  }
+  return out;
+}
+
 std::string PageOf(const std::vector<std::string>& lines) {
   std::string page;
   for (const std::string& line : lines) page.append(line).append("\r\n");

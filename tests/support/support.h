@@ -55,6 +55,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 // Sets the process's time zone (a TZ string both systems read, like "UTC0").
 void SetTimeZone(const std::string& tz);
 
+// UTF-16 bytes, byte-order mark first, of `units`, big- or little-endian.
+std::string Utf16(const std::u16string& units, bool big_endian);
+
 // The page lines joined, each ended by CR LF, as the page stores them.
 std::string PageOf(const std::vector<std::string>& lines);
 
