@@ -73,22 +73,16 @@ ReportFragments LoadReportFragments(const std::string& settings_path, std::int64
 
   ReportFragments f;
   for (const FragmentKey& k : kFragmentKeys) {
-    switch (k.settle) {
-      case Settle::AsRead:
-        f.*k.field = ReadAndWriteBack(ini, k.key, k.builtin, k.read_size);
-        break;
-      case Settle::Heading:
-        f.*k.field = ReadAndWriteBack(ini, k.key, k.builtin, k.read_size);
-        StampHeader(f.*k.field, start_time);
-        break;
-      case Settle::Notice:
-        // The built-in notice carries the heading as the first pass stamped
-        // it; the second pass then finds a second "*DATE*" or "*TIME*" in
-        // the heading alone.
-        f.*k.field = ExpandLineMarkers(ReadAndWriteBack(ini, k.key, ComposeNoClosureDefault(f.Header), k.read_size));
-        StampHeader(f.Header, start_time);
-        break;
+    if (k.settle != Settle::Notice) {
+      f.*k.field = ReadAndWriteBack(ini, k.key, k.builtin, k.read_size);
+      if (k.settle == Settle::Heading) StampHeader(f.*k.field, start_time);
+      continue;
     }
+    // The built-in notice carries the heading as the first pass stamped it;
+    // the second pass then finds a second "*DATE*" or "*TIME*" in the
+    // heading alone.
+    f.*k.field = ExpandLineMarkers(ReadAndWriteBack(ini, k.key, ComposeNoClosureDefault(f.Header), k.read_size));
+    StampHeader(f.Header, start_time);
   }
 
   // Every step works on the contents in memory; the file is written once,
