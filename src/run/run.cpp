@@ -6,18 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "os/process.h"
 #include "os/rawfile.h"
 #include "os/replacefile.h"
 #include "report/report.h"
 #include "settings/settings.h"
 #include "text/textfile.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <climits>
-#include <unistd.h>
-#endif
 
 namespace cr {
 
@@ -28,19 +22,6 @@ constexpr const char* kSeparators = "\\/:";
 #else
 constexpr const char* kSeparators = "/";
 #endif
-
-// The program's own full file name, for a run started with no argument vector.
-std::string ModuleFileName() {
-#ifdef _WIN32
-  char name[MAX_PATH + 1];
-  DWORD n = GetModuleFileNameA(nullptr, name, sizeof name);
-  return std::string(name, n < sizeof name ? n : 0);
-#else
-  char name[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", name, sizeof name);
-  return n > 0 ? std::string(name, static_cast<std::size_t>(n)) : std::string();
-#endif
-}
 
 // The program's file name without its folder, to begin a diagnostic with.
 std::string ProgramName(const std::string& program_path) {
@@ -53,20 +34,38 @@ std::string ProgramName(const std::string& program_path) {
 int RunClosureReport(int argc, const char* const* argv, Clock clock) {
   const std::int64_t start_time = clock();
 
-  const std::string program_path = argc > 0 && argv[0] != nullptr ? std::string(argv[0]) : ModuleFileName();
-  const std::string program_dir = ProgramDirOf(program_path);
-  const std::string settings_path = SettingsPathOf(program_path);
+  // With no argument vector at all, the program's own full name stands in.
+  const std::string program_path = argc > 0 && argv[0] != nullptr ? std::string(argv[0]) : RunningExecutable();
+  ProgramStart start;
+  start.typed = program_path;
+  start.executable = RunningExecutable();
+  start.typed_links_to_executable = IsLinkToRunningExecutable(program_path);
+  const ProgramPlaces places = ProgramPlacesOf(start);
+  const std::string& settings_path = places.settings_path;
 
-  if (argc != 3) {
+  const auto print_usage = [&] {
     std::printf(
         "Correct usage is:\n%s CSVFilename HTMLFilename\n\nThe ini file named:\n%s\nwill be used for additional "
         "program info.\n",
         program_path.c_str(), settings_path.c_str());
+  };
+  // Asked for, as the only argument, the usage and the version are answers,
+  // not mistakes; any other command line keeps its old meaning.
+  if (argc == 2 && argv[1] != nullptr && std::string_view(argv[1]) == "--help") {
+    print_usage();
+    return kCompleted;
+  }
+  if (argc == 2 && argv[1] != nullptr && std::string_view(argv[1]) == "--version") {
+    std::printf("%s %s\n", CLOSURE_REPORT_NAME, CLOSURE_REPORT_VERSION);
+    return kCompleted;
+  }
+  if (argc != 3) {
+    print_usage();
     return kWrongArgumentCount;
   }
 
-  const std::string input_path = ResolveArgument(program_dir, argv[1]);
-  const std::string output_path = ResolveArgument(program_dir, argv[2]);
+  const std::string input_path = ResolveArgument(places.argument_dir, argv[1]);
+  const std::string output_path = ResolveArgument(places.argument_dir, argv[2]);
 
   const std::string program_name = ProgramName(program_path);
   FileReplacement output;

@@ -40,6 +40,33 @@ std::string ProgramDirOf(std::string_view program_path);
 std::string SettingsPathOf(std::string_view program_path);
 std::string ResolveArgument(std::string_view program_dir, std::string_view argument);
 
+// How the program was started: the program as its launcher named it, and
+// what the system says about the file that runs.
+struct ProgramStart {
+  std::string typed;                       // the first entry of the argument vector
+  std::string executable;                  // the file the process runs; empty when unknown
+  bool typed_links_to_executable = false;  // `typed` is a symbolic link to it
+};
+
+// Where a run looks for its settings file and what its relative arguments
+// go behind.
+struct ProgramPlaces {
+  std::string settings_path;
+  std::string argument_dir;
+  bool operator==(const ProgramPlaces& o) const {
+    return settings_path == o.settings_path && argument_dir == o.argument_dir;
+  }
+};
+
+// A start by bare name (`typed` names no folder), or by a symbolic link with
+// the executable's own base name that leads to it, is a start as a tool of
+// the shell: the settings file beside the executable, relative arguments
+// from the current folder. Any other start, and one whose executable is
+// unknown, follows the program as typed.
+ProgramPlaces WindowsProgramPlaces(const ProgramStart& start);
+ProgramPlaces PosixProgramPlaces(const ProgramStart& start);
+ProgramPlaces ProgramPlacesOf(const ProgramStart& start);
+
 // Where the run takes its start time from; tests hand in a fixed one.
 using Clock = std::int64_t (*)();
 

@@ -75,5 +75,57 @@ TEST(PosixPaths, EverySlashByteSeparatesWhateverTheCodePage) {
   EXPECT_EQ(PosixProgramDir("/srv/a\x81/closure-report"), "/srv/a\x81/");
 }
 
+struct PlacesCase {
+  std::string typed, executable;
+  bool link;
+  std::string settings, argument_dir;
+};
+
+TEST(ProgramPlaces, AStartFromTheSearchPathUsesTheRunningExecutable) {
+  const std::string exe = "/usr/lib/closure-report/closure-report";
+  for (const PlacesCase& c : {
+           // By bare name: settings beside the real program, arguments from the current folder.
+           PlacesCase{"closure-report", exe, false, exe + ".ini", ""},
+           // Through a link under the program's own name, from PATH or by its path.
+           PlacesCase{"/usr/bin/closure-report", exe, true, exe + ".ini", ""},
+           PlacesCase{"../bin/closure-report", exe, true, exe + ".ini", ""},
+           // A link under another name is a program of its own.
+           PlacesCase{"/usr/local/bin/school-report", exe, true, "/usr/local/bin/school-report.ini", "/usr/local/bin/"},
+           // A copy, or a name that is no link, follows the program as typed.
+           PlacesCase{"/usr/bin/closure-report", exe, false, "/usr/bin/closure-report.ini", "/usr/bin/"},
+           PlacesCase{"./closure-report", exe, false, "./closure-report.ini", "./"},
+           // The executable unknown: as typed, as before.
+           PlacesCase{"closure-report", "", false, "closure-report.ini", ""},
+           PlacesCase{"/usr/bin/closure-report", "", true, "/usr/bin/closure-report.ini", "/usr/bin/"},
+       }) {
+    const ProgramPlaces places = PosixProgramPlaces({c.typed, c.executable, c.link});
+    EXPECT_EQ(places.settings_path, c.settings) << c.typed << " link " << c.link;
+    EXPECT_EQ(places.argument_dir, c.argument_dir) << c.typed << " link " << c.link;
+  }
+}
+
+TEST(ProgramPlaces, WindowsStartsFromTheSearchPathAlike) {
+  const std::string exe = "C:\\closure-report\\closure-report.exe";
+  const std::string ini = "C:\\closure-report\\closure-report.ini";
+  for (const PlacesCase& c : {
+           // Typed without its extension, as a shell user does.
+           PlacesCase{"closure-report", exe, false, ini, ""},
+           PlacesCase{"closure-report.exe", exe, false, ini, ""},
+           PlacesCase{"C:\\bin\\closure-report.exe", exe, true, ini, ""},
+           PlacesCase{"C:\\bin\\other.exe", exe, true, "C:\\bin\\other.ini", "C:\\bin\\"},
+           // A drive letter or a forward slash names a folder too.
+           PlacesCase{"C:closure-report.exe", exe, false, "C:closure-report.ini", ""},
+           PlacesCase{"D:/tools/conv.exe", exe, false, "D:/tools/conv.ini", ""},
+           PlacesCase{"D:\\tools\\conv.exe", exe, false, "D:\\tools\\conv.ini", "D:\\tools\\"},
+       }) {
+    const ProgramPlaces places = WindowsProgramPlaces({c.typed, c.executable, c.link});
+    EXPECT_EQ(places.settings_path, c.settings) << c.typed;
+    EXPECT_EQ(places.argument_dir, c.argument_dir) << c.typed;
+  }
+  crtest::DoubleByteScope double_byte;
+  // 0x95 0x5C is one character: the name holds no folder, and is a bare name.
+  EXPECT_EQ(WindowsProgramPlaces({"\x95\\.exe", exe, false}).settings_path, ini);
+}
+
 }  // namespace
 }  // namespace cr

@@ -1,0 +1,100 @@
+#include <filesystem>
+
+#include "e2e.h"
+
+namespace crtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOneLine = "\"Schools\",\"Oak Hill School\",\"Closed\"\r\n";
+// A settings file the tests can tell from the built-in texts.
+const std::string kStationSettings = "[HTML]\r\nOrgStatusSeparator=\" - \"\r\n";
+std::string StationOrg(const std::string& org, const std::string& status) {
+  return "<p><font color=\"#0000FF\">" + org + " - " + status + "</font></p>";
+}
+
+TEST_F(EndToEnd, HelpAndVersionAnswerOnStandardOutput) {
+  const std::string usage = "Correct usage is:\n" + program_ + " CSVFilename HTMLFilename\n\nThe ini file named:\n" +
+                            Settings() + "\nwill be used for additional program info.\n";
+  ProcessResult r = Run({"--help"});
+  EXPECT_EQ(r.out, usage);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+
+  r = Run({"--version"});
+  EXPECT_EQ(r.out, "closure-report 1.0.0\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+
+  EXPECT_EQ(fs::directory_iterator(dir_.path())->path().filename(), kProgramName) << "they touch no file";
+
+  // Anywhere else they are ordinary arguments, as before.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-h"}, {"--Version"}, {"--help", "--version", "x"}}) {
+    r = Run(args);
+    EXPECT_EQ(r.out, usage);
+    EXPECT_EQ(r.status, 2);
+  }
+  r = Run({"--version", "out.htm"});
+  EXPECT_EQ(r.out, "Can't open input file: " + File("--version") + "Completed successfully.\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+// Started by bare name, as a shell or a scheduler finds it on its search
+// path, from another folder: the settings beside the real program, the list
+// and the page relative to the current folder.
+TEST_F(EndToEnd, AStartByBareNameUsesTheSettingsBesideTheProgram) {
+  TempDir work;
+  WriteFile(Settings(), kStationSettings);
+  WriteFile(work / "in.csv", kOneLine);
+  const std::vector<std::string> env = Environment(kMarch5, "UTC0");
+  ProcessResult r = Console(RunProcess(program_, {kProgramName, "in.csv", "out.htm"}, work.path(), env));
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Output(work / "out.htm"),
+            BuiltInPage({Heading(), Category("Schools"), StationOrg("Oak Hill School", "Closed")}));
+  EXPECT_FALSE(FileExists(work / "closure-report.ini"));
+
+  r = Console(RunProcess(program_, {kProgramName, "--help"}, work.path(), env));
+  EXPECT_EQ(r.out, std::string("Correct usage is:\n") + kProgramName +
+                       " CSVFilename HTMLFilename\n\nThe ini file named:\n" + Settings() +
+                       "\nwill be used for additional program info.\n");
+}
+
+#ifndef _WIN32
+TEST_F(EndToEnd, AStartThroughALinkInASearchPathFolder) {
+  TempDir bin, work;
+  fs::create_symlink(program_, bin / "closure-report");
+  WriteFile(Settings(), kStationSettings);
+  WriteFile(work / "in.csv", kOneLine);
+  std::vector<std::string> env = Environment(kMarch5, "UTC0");
+  env.push_back("PATH=" + bin.path() + ":/usr/bin:/bin");
+  // The shell finds the link on PATH; the program runs from another folder.
+  ProcessResult r = RunProcess("/bin/sh", {"sh", "-c", "closure-report in.csv out.htm"}, work.path(), env);
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Output(work / "out.htm"),
+            BuiltInPage({Heading(), Category("Schools"), StationOrg("Oak Hill School", "Closed")}));
+
+  // The link named by its path is the same start.
+  r = RunProcess(bin / "closure-report", {bin / "closure-report", "in.csv", "linked.htm"}, work.path(), env);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Output(work / "linked.htm"), Output(work / "out.htm"));
+  EXPECT_EQ(fs::directory_iterator(bin.path())->path().filename(), "closure-report") << "nothing beside the link";
+
+  // A link under another name is a program of its own: its settings file
+  // and its relative arguments are beside the link.
+  fs::create_symlink(program_, bin / "school-report");
+  WriteFile(bin / "in.csv", kOneLine);
+  r = RunProcess(bin / "school-report", {bin / "school-report", "in.csv", "other.htm"}, work.path(), env);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Output(bin / "other.htm"), BuiltInPage({Heading(), Category("Schools"), Org("Oak Hill School", "Closed")}));
+  EXPECT_EQ(Output(bin / "school-report.ini"), FirstRunSettings());
+}
+#endif
+
+}  // namespace
+}  // namespace crtest
