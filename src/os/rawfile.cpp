@@ -19,6 +19,22 @@ RawFile::~RawFile() { Close(); }
 
 bool RawFile::IsOpen() const { return handle_ != nullptr; }
 
+namespace {
+// The system's words for an error code, without the full stop and line end
+// that FormatMessage appends.
+std::string SystemMessage(DWORD code) {
+  char text[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                           sizeof text, nullptr);
+  std::string message(text, n);
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == '.' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(code) : message;
+}
+}  // namespace
+
 static void* OpenHandle(const std::string& path, DWORD access, DWORD disposition) {
   HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -26,11 +42,16 @@ static void* OpenHandle(const std::string& path, DWORD access, DWORD disposition
   return h;
 }
 
-bool RawFile::OpenForReading(const std::string& path) {
+bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
   Close();
   // CreateFileA refuses a folder unless asked for backup semantics, so a
   // folder comes back as a failed open.
   handle_ = OpenHandle(path, GENERIC_READ, OPEN_EXISTING);
+  if (handle_ == nullptr && reason != nullptr) {
+    const DWORD code = GetLastError();
+    *reason = SystemMessage(code);
+    SetLastError(code);  // callers may still ask
+  }
   return handle_ != nullptr;
 }
 
@@ -97,21 +118,6 @@ FileIdentity IdentifyFile(const std::string& path) {
   return id;
 }
 
-namespace {
-// The system's words for an error code, without the full stop and line end
-// that FormatMessage appends.
-std::string SystemMessage(DWORD code) {
-  char text[512];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                           sizeof text, nullptr);
-  std::string message(text, n);
-  while (!message.empty() &&
-         (message.back() == '\n' || message.back() == '\r' || message.back() == '.' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(code) : message;
-}
-}  // namespace
 
 ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason,
                               FileIdentity* identity) {
@@ -151,18 +157,23 @@ RawFile::~RawFile() { Close(); }
 
 bool RawFile::IsOpen() const { return fd_ >= 0; }
 
-bool RawFile::OpenForReading(const std::string& path) {
+bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
   Close();
+  auto fail = [&](int code) {
+    if (reason != nullptr) *reason = std::strerror(code);
+    errno = code;
+    return false;
+  };
   int fd;
   do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) return fail(errno);
   struct stat st;
   // A folder opens for reading here, but it holds no lines.
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const int code = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (code != 0) {
     ::close(fd);
-    errno = EISDIR;
-    return false;
+    return fail(code);
   }
   fd_ = fd;
   return true;

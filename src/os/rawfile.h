@@ -59,8 +59,9 @@ class RawFile : public ByteSource {
   ~RawFile();
 
   // Opens an existing file for reading only. False when the path is missing,
-  // names a folder or cannot be opened for any other reason.
-  bool OpenForReading(const std::string& path);
+  // names a folder or cannot be opened for any other reason; `reason`, when
+  // given, then receives the system's description of the failure.
+  bool OpenForReading(const std::string& path, std::string* reason = nullptr);
 
   bool IsOpen() const;
   // The identity of the open file.

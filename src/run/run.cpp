@@ -79,8 +79,16 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock) {
     }
 
     RawFile input;
-    const bool input_open = input.OpenForReading(input_path);
+    std::string input_reason;
+    const bool input_open = input.OpenForReading(input_path, &input_reason);
     if (!input_open) std::printf("Can't open input file: %s", input_path.c_str());
+    // A missing list still makes a page, by design; the log should say why
+    // the page is empty, and that it is.
+    const auto say_input_failed = [&](const char* consequence) {
+      if (input_open) return;
+      std::fprintf(stderr, "%s: can't open the closure list %s: %s%s\n", program_name.c_str(), input_path.c_str(),
+                   input_reason.c_str(), consequence);
+    };
 
     // Writing the output replaces its bytes: never when it is the closure list
     // or the settings file under another name, nor where this run's messages
@@ -91,9 +99,11 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock) {
                        IsStandardOutput(output_path);
     if (clash || output.Open(output_path, ReplacePurpose::Page) != ReplaceOutcome::Done) {
       std::printf("Can't open output file: %s", output_path.c_str());
+      say_input_failed("");
       input.Close();
       return kOutputOpenFailed;
     }
+    say_input_failed("; the page says there are no closures");
 
     ConvertResult converted;
     {
