@@ -48,21 +48,8 @@ install(CODE [[
   endforeach()
 ]] COMPONENT program)
 
-install(FILES README.md CHANGELOG.md examples/closures.csv DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
+install(FILES LICENSE README.md CHANGELOG.md examples/closures.csv DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
 if(NOT WIN32)
   install(DIRECTORY contrib/systemd contrib/cron DESTINATION ${CMAKE_INSTALL_DOCDIR}/contrib COMPONENT doc)
   install(FILES man/closure-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT man)
-
-  # The Debian package puts its manual where man finds it without any
-  # setting, compressed as Debian does; only the package installs this copy.
-  find_program(GZIP_PROGRAM gzip)
-  if(GZIP_PROGRAM)
-    set(closure_report_man_gz ${CMAKE_CURRENT_BINARY_DIR}/package/closure-report.1.gz)
-    add_custom_command(OUTPUT ${closure_report_man_gz}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/package
-      COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/man/closure-report.1 > ${closure_report_man_gz}
-      DEPENDS ${PROJECT_SOURCE_DIR}/man/closure-report.1 VERBATIM)
-    add_custom_target(closure-report-man ALL DEPENDS ${closure_report_man_gz})
-    install(FILES ${closure_report_man_gz} DESTINATION /usr/share/man/man1 COMPONENT debian-man EXCLUDE_FROM_ALL)
-  endif()
 endif()

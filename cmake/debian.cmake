@@ -1,0 +1,50 @@
+# The Debian package, laid out by Debian's rules rather than as a folder of
+# its own: the program in /usr/lib/closure-report with /usr/bin/closure-report
+# a link to it, the settings file a configuration file in /etc, reached from
+# beside the program by a link, the manual and the documents where Debian
+# keeps them. The install component `deb` stages these files; the target
+# `deb` adds the control files and builds the package with dpkg-deb
+# (cmake/build-deb).
+#
+#   cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCLOSURE_REPORT_DEBIAN=ON
+#   cmake --build build-deb --target deb     # build-deb/closure-report_<version>-<revision>_<arch>.deb
+set(CLOSURE_REPORT_DEBIAN_REVISION 1 CACHE STRING "Debian revision of the package (the part of its version after the '-')")
+
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(debian_files ${CMAKE_CURRENT_BINARY_DIR}/package/debian)
+set(closure_report_man_gz ${debian_files}/closure-report.1.gz)
+add_custom_command(OUTPUT ${closure_report_man_gz}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${debian_files}
+  COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/man/closure-report.1 > ${closure_report_man_gz}
+  DEPENDS ${PROJECT_SOURCE_DIR}/man/closure-report.1 VERBATIM)
+
+set(libdir /usr/lib/closure-report)
+set(docdir /usr/share/doc/closure-report)
+install(TARGETS closure-report RUNTIME DESTINATION ${libdir} COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES examples/closure-report.ini DESTINATION /etc/closure-report COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${closure_report_man_gz} DESTINATION /usr/share/man/man1 COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES README.md examples/closures.csv DESTINATION ${docdir} COMPONENT deb EXCLUDE_FROM_ALL)
+install(DIRECTORY contrib/systemd contrib/cron DESTINATION ${docdir}/contrib COMPONENT deb EXCLUDE_FROM_ALL)
+# The program finds its settings file beside itself, also when started as
+# /usr/bin/closure-report or by bare name, and reads it through the link.
+# A link within /usr is relative, one from /usr to /etc absolute (Debian's
+# rule for links).
+install(CODE "
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}/usr/bin\")
+  file(CREATE_LINK ../lib/closure-report/closure-report \"\$ENV{DESTDIR}/usr/bin/closure-report\" SYMBOLIC)
+  file(CREATE_LINK /etc/closure-report/closure-report.ini \"\$ENV{DESTDIR}${libdir}/closure-report.ini\" SYMBOLIC)
+" COMPONENT deb EXCLUDE_FROM_ALL)
+
+find_program(BASH_PROGRAM bash REQUIRED)
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE debian_arch OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+set(debian_package
+    ${CMAKE_CURRENT_BINARY_DIR}/closure-report_${PROJECT_VERSION}-${CLOSURE_REPORT_DEBIAN_REVISION}_${debian_arch}.deb)
+add_custom_target(deb
+  COMMAND ${BASH_PROGRAM} ${PROJECT_SOURCE_DIR}/cmake/build-deb
+          --build ${CMAKE_CURRENT_BINARY_DIR} --source ${PROJECT_SOURCE_DIR} --output ${debian_package}
+          --version ${PROJECT_VERSION}-${CLOSURE_REPORT_DEBIAN_REVISION}
+          --maintainer ${CLOSURE_REPORT_MAINTAINER} --summary ${PROJECT_DESCRIPTION} --strip ${CMAKE_STRIP}
+  DEPENDS closure-report ${closure_report_man_gz}
+  COMMENT "Building ${debian_package}"
+  VERBATIM)
