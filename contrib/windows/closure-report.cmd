@@ -34,16 +34,14 @@ exit /b %STATUS%
 rem Appends LINE to the log, broken before every message but the first.
 rem ("|" can't stand in a Windows path, so it marks the breaks.)
 :log_messages
-setlocal EnableDelayedExpansion
-set "LINE=!LINE:Can't open output file: =|Can't open output file: !"
-set "LINE=!LINE:Can't read input file: =|Can't read input file: !"
-set "LINE=!LINE:Can't write output file: =|Can't write output file: !"
-set "LINE=!LINE:Completed successfully.=|Completed successfully.!"
-for /f "tokens=1-4 delims=|" %%a in ("!LINE!") do (
-  endlocal
-  if not "%%a"=="" >>"%LOG%" echo(%%a
-  if not "%%b"=="" >>"%LOG%" echo(%%b
-  if not "%%c"=="" >>"%LOG%" echo(%%c
-  if not "%%d"=="" >>"%LOG%" echo(%%d
+set "LINE=%LINE:Can't open output file: =|Can't open output file: %"
+set "LINE=%LINE:Can't read input file: =|Can't read input file: %"
+set "LINE=%LINE:Can't write output file: =|Can't write output file: %"
+set "LINE=%LINE:Completed successfully.=|Completed successfully.%"
+for /f "tokens=1-4 delims=|" %%a in ("%LINE%") do (
+  if not "%%a"=="" >>"%LOG%" echo.%%a
+  if not "%%b"=="" >>"%LOG%" echo.%%b
+  if not "%%c"=="" >>"%LOG%" echo.%%c
+  if not "%%d"=="" >>"%LOG%" echo.%%d
 )
 exit /b
