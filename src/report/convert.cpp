@@ -8,55 +8,181 @@ namespace cr {
 
 namespace {
 
-// A line's three fields, as views of whatever kind the line is.
-template <class View>
-struct Fields {
-  View Category, Org, Status;
+// The first bytes of the last line that took the fast road, up to and
+// including its first comma: `"Category",`. A line that begins with the same
+// bytes has its first comma at the same place (in any code page: the same
+// bytes split into the same characters) and the same category, so a run of
+// lines of one category needs neither a search for the first comma nor a
+// comparison of categories. Up to 16 bytes are compared as two words.
+class LineStart {
+ public:
+  std::size_t size() const { return size_; }
+  void clear() { size_ = kNone; }
+
+  void Assign(const char* bytes, std::size_t size) {
+    bytes_.assign(bytes, size);
+    size_ = size;
+    if (size <= 16) {
+      char padded[16] = {}, mask[16] = {};
+      std::memcpy(padded, bytes, size);
+      std::memset(mask, 0xFF, size);
+      std::memcpy(words_, padded, 16);
+      std::memcpy(masks_, mask, 16);
+    }
+  }
+
+  // True when `line` begins with the start and goes on past it. (No line is
+  // longer than kNone: an empty start begins none.)
+  bool Begins(SlackView line) const {
+    if (line.size() <= size_) return false;
+    if (size_ > 16) return std::memcmp(line.data(), bytes_.data(), size_) == 0;
+    // A line has more than 16 readable bytes: its own and the slack after it.
+    std::uint64_t a, b;
+    std::memcpy(&a, line.data(), 8);
+    std::memcpy(&b, line.data() + 8, 8);
+    return (((a ^ words_[0]) & masks_[0]) | ((b ^ words_[1]) & masks_[1])) == 0;
+  }
+
+ private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t size_ = kNone;
+  std::uint64_t words_[2] = {};
+  std::uint64_t masks_[2] = {};
+  std::string bytes_;
 };
 
-// A piece of `line` from `start` for `count` bytes, where a count above zero
-// keeps the piece inside the line; an empty piece points at the line's start.
-inline std::string_view Piece(std::string_view line, std::size_t start, std::size_t count) {
-  return std::string_view(count > 0 ? line.data() + start : line.data(), count);
-}
-inline SlackView Piece(SlackView line, std::size_t start, std::size_t count) { return line.Sub(start, count); }
-
-// The category of a line whose first comma is at c1: from 1 for c1-2 bytes.
-template <class View>
-inline View CategoryPiece(View line, std::size_t c1) {
-  return Piece(line, 1, c1 > 2 ? c1 - 2 : 0);
-}
-
-// Cuts `line` by the positions c1 < c2 < L of its first two commas: Category
-// from 1 for c1-2 bytes, Org from c1+2 for c2-c1-3, Status from c2+2 for
-// L-c2-3. Whenever a count is above zero its piece lies inside the line, so
-// only the counts need the clamp to zero.
-template <class View>
-inline Fields<View> CutAt(View line, std::size_t c1, std::size_t c2) {
-  const std::size_t length = line.size();
-  return {CategoryPiece(line, c1), Piece(line, c1 + 2, c2 - c1 > 3 ? c2 - c1 - 3 : 0),
-          Piece(line, c2 + 2, length - c2 > 3 ? length - c2 - 3 : 0)};
+// The position of the first character `ch` of `text` at or after `from` (a
+// character boundary, at most the text's size), or npos. Without double-byte
+// characters a plain byte search.
+template <bool kDoubleByte>
+inline std::size_t FindChar(std::string_view text, char ch, std::size_t from, const CodePage& page) {
+  const void* found = std::memchr(text.data() + from, ch, text.size() - from);
+  if (found == nullptr) return CodePage::npos;
+  const std::size_t hit = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+  if (kDoubleByte) {
+    // (`ch` is no lead byte: see ConvertLines.) A byte that is no lead byte ends a character, so the lead-range bytes
+    // between the last such byte and the hit pair up from there: an odd run
+    // makes the hit a trail byte, and the search goes on after it.
+    std::size_t start = hit;
+    while (start > from && page.IsLeadByte(static_cast<unsigned char>(text[start - 1]))) --start;
+    if ((hit - start) % 2 != 0) return page.Find(text, ch, hit + 1);
+  }
+  return hit;
 }
 
-// Position of the second comma of `line` given its first, c1; npos when the
-// line is unusable (nothing after c1, or no second comma).
-inline std::size_t SecondComma(std::string_view line, const CodePage& page, std::size_t c1) {
-  if (c1 == CodePage::npos || c1 + 1 >= line.size()) return CodePage::npos;
-  return page.Find(line, ',', c1 + 1);
+// The texts of every line, translated once: a line read holds no LF, so its
+// fields go to the page as they are.
+struct LineTexts {
+  explicit LineTexts(const ReportFragments& f)
+      : header(TextWriter::StoredForm(f.Header + "\n")),
+        category_open(TextWriter::StoredForm(f.CategoryOpen)),
+        category_close(TextWriter::StoredForm(f.CategoryClose + "\n")),
+        org_open(TextWriter::StoredForm(f.OrgStatusOpen)),
+        separator(TextWriter::StoredForm(f.OrgStatusSeparator)),
+        org_close(TextWriter::StoredForm(f.OrgStatusClose + "\n")) {}
+  SlackText header, category_open, category_close, org_open, separator, org_close;
+};
+
+// Writes the page lines of every line of `input`; true when a category
+// heading was written.
+template <bool kDoubleByte>
+bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, ListNotes* notes) {
+  const CodePage& page = ActiveCodePage();
+  // In a code page where a quote or a comma byte would begin a character of
+  // two bytes, there are no quotes or commas to cut at: every line is read
+  // field by field.
+  const bool fast_road = !page.IsLeadByte('"') && !page.IsLeadByte(',');
+  bool heading_written = false;
+  // The category of the last heading written.
+  std::string current;
+  // When set, the start of a line of the current category.
+  LineStart start;
+  // Reused: the steady state allocates nothing.
+  std::string read_text;
+  SlackText read_fields{std::string()};
+  LineReading reading;
+  std::uint64_t line_number = 0;
+  SlackView line;
+  while (input.ReadLine(line)) {
+    ++line_number;
+    if (!heading_written) {
+      // Every line read before the first category heading brings one
+      // heading line, blank and unusable lines too.
+      output.WriteRaw(t.header.View());
+    }
+    if (line.empty()) continue;
+
+    // The fast road, for a line in the well-formed layout with no double
+    // quote inside its fields: "Category","Organisation","Status", the
+    // organisation possibly holding commas. Such a line reads the same
+    // whether cut at its quotes or read field by field, and is cut here.
+    const char* const d = line.data();
+    const std::size_t size = line.size();
+    std::size_t c1;
+    const bool same_start = start.Begins(line);
+    if (same_start) {
+      c1 = start.size() - 1;
+    } else {
+      // `"Category",` with no double quote inside.
+      c1 = d[0] == '"' ? FindChar<kDoubleByte>(line, ',', 0, page) : CodePage::npos;
+      if (c1 != CodePage::npos && (c1 < 2 || FindChar<kDoubleByte>(line, '"', 1, page) != c1 - 1)) {
+        c1 = CodePage::npos;
+      }
+    }
+    if (c1 != CodePage::npos && c1 + 1 < size && d[c1 + 1] == '"' && (!kDoubleByte || fast_road)) {
+      const std::size_t q = FindChar<kDoubleByte>(line, '"', c1 + 2, page);  // the organisation's closing quote
+      // The status holds no quote byte at all, and its closing quote is a
+      // character of its own: after a byte that is no lead byte, or found so.
+      if (q != CodePage::npos && q + 3 < size && d[q + 1] == ',' && d[q + 2] == '"' && d[size - 1] == '"' &&
+          std::memchr(d + q + 3, '"', size - q - 4) == nullptr &&
+          (!kDoubleByte || !page.IsLeadByte(static_cast<unsigned char>(d[size - 2])) ||
+           FindChar<kDoubleByte>(line, '"', q + 3, page) == size - 1)) {
+        if (!same_start) {
+          const SlackView category = line.Sub(1, c1 - 2);
+          if (std::string_view(category) != current) {
+            output.WritePieces({t.category_open.View(), category, t.category_close.View()});
+            heading_written = true;
+            current.assign(category.data(), category.size());
+          }
+          start.Assign(d, c1 + 1);
+        }
+        output.WritePieces({t.org_open.View(), line.Sub(c1 + 2, q - c1 - 2), t.separator.View(),
+                            line.Sub(q + 3, size - q - 4), t.org_close.View()});
+        if (output.Failed()) break;  // a failed write is sticky: no use going on
+        continue;
+      }
+    }
+
+    // Any other line is read field by field.
+    ReadClosureLine(line, line_number == 1, read_text, reading);
+    if (notes != nullptr && reading.Irregular()) {
+      if (notes->shown.size() < ListNotes::kShown) {
+        notes->shown.push_back({line_number, DescribeIrregularities(reading, read_text)});
+      } else {
+        ++notes->not_shown;
+      }
+    }
+    if (!reading.usable) continue;
+    read_fields.Assign(read_text);
+    const SlackView fields = read_fields.View();
+    const SlackView category = fields.Sub(0, reading.category_size);
+    if (std::string_view(category) != current) {
+      output.WritePieces({t.category_open.View(), category, t.category_close.View()});
+      heading_written = true;
+      current.assign(category.data(), category.size());
+      start.clear();
+    }
+    const std::size_t org_end = reading.category_size + reading.org_size;
+    output.WritePieces({t.org_open.View(), fields.Sub(reading.category_size, reading.org_size), t.separator.View(),
+                        fields.Sub(org_end, fields.size() - org_end), t.org_close.View()});
+    if (output.Failed()) break;
+  }
+  return heading_written;
 }
 
 }  // namespace
 
-std::optional<ClosureRecord> ParseClosureLine(std::string_view line) {
-  const CodePage& page = ActiveCodePage();
-  const std::size_t c1 = page.Find(line, ',');
-  const std::size_t c2 = SecondComma(line, page, c1);
-  if (c2 == CodePage::npos) return std::nullopt;
-  const Fields<std::string_view> fields = CutAt(line, c1, c2);
-  return ClosureRecord{fields.Category, fields.Org, fields.Status};
-}
-
-ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const ReportFragments& f) {
+ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const ReportFragments& f, ListNotes* notes) {
   auto result = [&]() {
     if (output.Failed()) return ConvertResult::WriteFailed;
     if (input != nullptr && input->Failed()) return ConvertResult::ReadFailed;
@@ -71,50 +197,9 @@ ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const Re
   if (input == nullptr) {
     output.Write(f.NoClosureHeader);
   } else {
-    // The texts of every line, translated once: a line read holds no LF, so
-    // its fields go to the page as they are.
-    const SlackText header(TextWriter::StoredForm(f.Header + "\n"));
-    const SlackText category_open(TextWriter::StoredForm(f.CategoryOpen));
-    const SlackText category_close(TextWriter::StoredForm(f.CategoryClose + "\n"));
-    const SlackText org_open(TextWriter::StoredForm(f.OrgStatusOpen));
-    const SlackText separator(TextWriter::StoredForm(f.OrgStatusSeparator));
-    const SlackText org_close(TextWriter::StoredForm(f.OrgStatusClose + "\n"));
-
-    const CodePage& page = ActiveCodePage();
-    bool heading_written = false;
-    // The last usable line up to and including its first comma; its category
-    // is the current one. A line that begins with the same bytes has its
-    // first comma at the same place (in any code page: the same bytes split
-    // into the same characters) and the same category, so the common case,
-    // a run of lines of one category, needs neither a search for the first
-    // comma nor a comparison of categories. Reused: the steady state
-    // allocates nothing.
-    std::string start;
-    SlackView line;
-    while (input->ReadLine(line)) {
-      if (!heading_written) {
-        // Every line read before the first category heading brings one
-        // heading line, blank and unusable lines too.
-        output.WriteRaw(header.View());
-      }
-      if (line.empty()) continue;
-      const bool same_start =
-          !start.empty() && line.size() > start.size() && std::memcmp(line.data(), start.data(), start.size()) == 0;
-      const std::size_t c1 = same_start ? start.size() - 1 : page.Find(line, ',');
-      const std::size_t c2 = SecondComma(line, page, c1);
-      if (c2 == CodePage::npos) continue;
-      const Fields<SlackView> record = CutAt(line, c1, c2);
-      if (!same_start) {
-        const std::string_view current = CategoryPiece(std::string_view(start), start.empty() ? 0 : start.size() - 1);
-        if (std::string_view(record.Category) != current) {
-          output.WritePieces({category_open.View(), record.Category, category_close.View()});
-          heading_written = true;
-        }
-        start.assign(line.data(), c1 + 1);
-      }
-      output.WritePieces({org_open.View(), record.Org, separator.View(), record.Status, org_close.View()});
-      if (output.Failed()) break;  // a failed write is sticky: no use going on
-    }
+    const LineTexts texts(f);
+    const bool heading_written = ActiveCodePage().IsDoubleByte() ? ConvertLines<true>(output, *input, texts, notes)
+                                                                 : ConvertLines<false>(output, *input, texts, notes);
     if (input->Failed() || output.Failed()) return result();
     if (!heading_written) output.Write(f.NoClosureHeader);
   }

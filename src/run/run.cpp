@@ -106,13 +106,25 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock) {
     say_input_failed("; the page says there are no closures");
 
     ConvertResult converted;
+    ListNotes notes;
     {
       std::optional<LineReader> lines;
       if (input_open) lines.emplace(input);
       TextWriter page(output);
-      converted = ConvertClosureList(page, lines ? &*lines : nullptr, fragments);
+      converted = ConvertClosureList(page, lines ? &*lines : nullptr, fragments, &notes);
     }
     input.Close();
+    // Lines that had to be guessed at are read as well as they can be and the
+    // page is made all the same; the log says which, so that the export can
+    // be mended. A few are enough to show the fault.
+    for (const ListNotes::Note& note : notes.shown) {
+      std::fprintf(stderr, "%s: %s:%llu: %s\n", program_name.c_str(), input_path.c_str(),
+                   static_cast<unsigned long long>(note.line_number), note.text.c_str());
+    }
+    if (notes.not_shown > 0) {
+      std::fprintf(stderr, "%s: %s: %llu more irregular line%s, not shown\n", program_name.c_str(), input_path.c_str(),
+                   static_cast<unsigned long long>(notes.not_shown), notes.not_shown == 1 ? "" : "s");
+    }
 
     if (converted == ConvertResult::ReadFailed) {
       output.Abandon();

@@ -85,6 +85,12 @@ class SlackText {
     bytes_.append(kSlackKept, '\0');
   }
   SlackView View() const { return SlackView(bytes_.data(), size_); }
+  // Holds `text` instead, reusing the memory held.
+  void Assign(std::string_view text) {
+    bytes_.assign(text.data(), text.size());
+    bytes_.append(kSlackKept, '\0');
+    size_ = text.size();
+  }
 
  private:
   std::size_t size_;
@@ -191,14 +197,22 @@ class TextWriter {
     }
     char* at = buffer_.get() + used_;
     for (const SlackView& text : texts) {
-      // Two calls, not one with a chosen size: the fixed-size one compiles
-      // to a few moves.
-      if (text.size() <= kCopySlack) {
-        std::memcpy(at, text.data(), kCopySlack);
-      } else {
-        std::memcpy(at, text.data(), text.size());
+      // Fixed-size calls, not one with a chosen size: each compiles to a
+      // move or two. Most pieces are short, and a separator of a few bytes
+      // then costs one 16-byte move, not four.
+      const std::size_t size = text.size();
+      std::memcpy(at, text.data(), 16);
+      if (size > 16) {
+        std::memcpy(at + 16, text.data() + 16, 16);
+        if (size > 32) {
+          if (size <= kCopySlack) {
+            std::memcpy(at + 32, text.data() + 32, kCopySlack - 32);
+          } else {
+            std::memcpy(at, text.data(), size);
+          }
+        }
       }
-      at += text.size();
+      at += size;
     }
     used_ += total;
   }

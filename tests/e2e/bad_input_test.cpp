@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -33,7 +34,18 @@ TEST_P(BadLists, GiveAWholePageAndLeaveTheListAlone) {
   WriteFile(File("in.csv"), GetParam().bytes);
   const ProcessResult r = Run({"in.csv", "out.htm"});
   EXPECT_EQ(r.out, "Completed successfully.\n");
-  EXPECT_EQ(r.err, "");
+  // The log hears of the irregular lines, a bounded number of whole lines of
+  // text however bad the list.
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < r.err.size(); ++lines) {
+    const std::size_t end = r.err.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << r.err;
+    const std::string line = r.err.substr(at, end - at);
+    EXPECT_EQ(line.rfind("closure-report: " + File("in.csv") + ":", 0), 0u) << line;
+    EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return c >= 0 && c < ' '; }), 0) << line;
+    at = end + 1;
+  }
+  EXPECT_LE(lines, 21u);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(IsWholePage(Output(File("out.htm"))));
   EXPECT_EQ(Output(File("in.csv")), GetParam().bytes);

@@ -261,7 +261,9 @@ TEST_F(EndToEnd, ASettingsFileThatCannotBeCreatedIsSaidSo) {
   const ProcessResult r = Run({"missing.csv", pages / "out.htm"}, kMarch5, "UTC0", "", options);
   std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, std::string(kProgramName) + ": can't create settings file " + Settings() + ": Permission denied\n");
+  EXPECT_EQ(r.err, std::string(kProgramName) + ": can't create settings file " + Settings() +
+                       ": Permission denied\n" + kProgramName + ": can't open the closure list " +
+                       File("missing.csv") + ": No such file or directory; the page says there are no closures\n");
   EXPECT_FALSE(FileExists(Settings()));
 }
 #endif

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
+#include "codepage_scope.h"
 #include "report/report.h"
 #include "support.h"
+#include "text/codepage.h"
 
 namespace cr {
 namespace {
@@ -59,8 +62,7 @@ using V = std::vector<std::string>;
 INSTANTIATE_TEST_SUITE_P(
     Report, Pages,
     testing::Values(
-        PageCase{"empty_file", "", V{"N"}},
-        PageCase{"three_blank_lines", "\n\n\n", V{"H", "H", "H", "N"}},
+        PageCase{"empty_file", "", V{"N"}}, PageCase{"three_blank_lines", "\n\n\n", V{"H", "H", "H", "N"}},
         PageCase{"blank_lines_before_first_heading", "\n\r\n\"S\",\"O\",\"C\"\n\n\"S\",\"P\",\"D\"\n\n",
                  V{"H", "H", "H", "<c>S</c>", "<o>O is C</o>", "<o>P is D</o>"}},
         PageCase{"new_category_new_heading",
@@ -80,21 +82,30 @@ INSTANTIATE_TEST_SUITE_P(
                  V{"H", "<c>S</c>", "<o>a is x</o>", "<c></c>", "<o>b is y</o>"}},
         PageCase{"unusable_lines_skipped", "one comma,\nnone\n\"S\",\"a\",\"x\"\nbad\n\n\"S\",\"b\",\"y\"",
                  V{"H", "H", "H", "<c>S</c>", "<o>a is x</o>", "<o>b is y</o>"}},
+        // One line: its inner CRs stay, the last one goes; the quotes around
+        // them are no field ends, so the line holds five fields.
         PageCase{"lone_cr_file_is_one_line", "\"S\",\"a\",\"x\"\r\"T\",\"b\",\"y\"\r",
-                 V{"H", "<c>S</c>", "<o>a is x\"\r\"T\",\"b\",\"y\"</o>"}},
-        PageCase{"cr_cr_lf_keeps_the_quote", "\"S\",\"a\",\"x\"\r\r\n", V{"H", "<c>S</c>", "<o>a is x\"</o>"}},
-        PageCase{"byte_order_mark_is_part_of_the_first_category",
-                 "\xEF\xBB\xBF\"S\",\"a\",\"x\"\n\"S\",\"b\",\"y\"\n",
-                 V{"H", "<c>\xBB\xBF\"S</c>", "<o>a is x</o>", "<c>S</c>", "<o>b is y</o>"}},
-        PageCase{"same_category_between_other_bytes", "\"S\",\"a\",\"x\"\n'S','b','y'\nxSy,\"c\",\"z\"\n",
-                 V{"H", "<c>S</c>", "<o>a is x</o>", "<o>b is y</o>", "<o>c is z</o>"}},
+                 V{"H", "<c>S</c>", "<o>a is x\"\r\"T, b, y</o>"}},
+        PageCase{"cr_cr_lf_loses_its_cr", "\"S\",\"a\",\"x\"\r\r\n", V{"H", "<c>S</c>", "<o>a is x</o>"}},
+        // Only at the start of the list is the mark no text.
+        PageCase{"byte_order_mark_is_dropped", "\xEF\xBB\xBF\"S\",\"a\",\"x\"\n\xEF\xBB\xBF\"S\",\"b\",\"y\"\n",
+                 V{"H", "<c>S</c>", "<o>a is x</o>", "<c>\xEF\xBB\xBF\"S\"</c>", "<o>b is y</o>"}},
+        PageCase{"unquoted_fields_whole", "\"S\",\"a\",\"x\"\nS,b,y\n 'S' , 'c' , 'z' \n",
+                 V{"H", "<c>S</c>", "<o>a is x</o>", "<o>b is y</o>", "<c>'S'</c>", "<o>'c' is 'z'</o>"}},
         PageCase{"lines_that_begin_like_the_one_before_but_are_unusable",
                  "\"S\",\"a\",\"x\"\n\"S\",\n\"S\",\"b\n\"S\"\n\"S\",\"c\",\"z\"\n",
                  V{"H", "<c>S</c>", "<o>a is x</o>", "<o>c is z</o>"}},
-        PageCase{"a_category_that_only_begins_like_the_current_one", "\"S\",\"a\",\"x\"\n\"S\"x,\"b\",\"y\"\n",
-                 V{"H", "<c>S</c>", "<o>a is x</o>", "<c>S\"</c>", "<o>b is y</o>"}},
-        PageCase{"same_beginning_then_an_empty_org", "\"S\",\"a\",\"x\"\n\"S\",\"\",\"b\",\"y\"\n",
-                 V{"H", "<c>S</c>", "<o>a is x</o>", "<o> is b\",\"y</o>"}},
+        // The quote after S is no field end: the category runs to "b".
+        PageCase{"a_category_that_only_begins_like_the_current_one", "\"S\",\"a\",\"x\"\n\"S\"x,\"b\",\"y\",\"z\"\n",
+                 V{"H", "<c>S</c>", "<o>a is x</o>", "<c>S\"x,\"b</c>", "<o>y is z</o>"}},
+        PageCase{"same_beginning_then_more_fields", "\"S\",\"a\",\"x\"\n\"S\",\"\",\"b\",\"y\"\n",
+                 V{"H", "<c>S</c>", "<o>a is x</o>", "<o> is b, y</o>"}},
+        // Read field by field, then cut again on the fast road: the category
+        // stays current across both.
+        PageCase{"quoted_commas_and_doubled_quotes_between_plain_lines",
+                 "\"S\",\"a, b\",\"x\"\n\"S\",\"The \"\"C\"\"\",\"y\"\n\"S\",\"c\",\"z\"\n\"T\",\"d\",\"5\" snow\"\n",
+                 V{"H", "<c>S</c>", "<o>a, b is x</o>", "<o>The \"C\" is y</o>", "<o>c is z</o>", "<c>T</c>",
+                   "<o>d is 5\" snow</o>"}},
         PageCase{"markup_and_percent_unchanged", "\"<b>&amp;\",\"%s %d\\n\",\"100%\"\n",
                  V{"H", "<c><b>&amp;</c>", "<o>%s %d\\n is 100%</o>"}}),
     [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
@@ -116,8 +127,8 @@ TEST(Convert, NoticeWithoutLineEndRunsIntoBodyClose) {
   const std::string empty;
   EXPECT_EQ(Convert(&empty, f), crtest::PageOf({"<html>", "<body>", "none</body>", "</html>"}));
   const std::string one = "\"S\",\"Org\",\"Closed\"";
-  EXPECT_EQ(Convert(&one, f), crtest::PageOf({"<html>", "<body>", "H", "<c>S</c>", "<o>OrgClosed</o>", "</body>",
-                                              "</html>"}));
+  EXPECT_EQ(Convert(&one, f),
+            crtest::PageOf({"<html>", "<body>", "H", "<c>S</c>", "<o>OrgClosed</o>", "</body>", "</html>"}));
 }
 
 TEST(Convert, LongLinesAndManyLinesConvertWhole) {
@@ -147,7 +158,7 @@ TEST(Convert, PiecesOfEveryLengthComeOutExact) {
     const std::string org(n, 'a'), status(n, 'b');
     const std::string input = "\"S\",\"" + org + "\",\"" + status + "\"";
     EXPECT_EQ(Convert(&input, f), crtest::PageOf({"<html>", "<body>", "H", f.CategoryOpen + "S</c>",
-                                                   page_line(org, status), "</body>", "</html>"}))
+                                                  page_line(org, status), "</body>", "</html>"}))
         << n;
   }
 
@@ -168,6 +179,79 @@ TEST(Convert, PiecesOfEveryLengthComeOutExact) {
   const std::string expected = crtest::PageOf(lines);
   ASSERT_GT(expected.size(), 4 * TextWriter::kWriteBlock);
   EXPECT_EQ(Convert(&input, f), expected);
+}
+
+// The page the converter writes, with its fast road for well-formed lines,
+// against one made of each line read field by field, over lists of random
+// lines from the bytes that matter: quotes, commas, blanks, CRs, letters and,
+// in a double-byte code page, lead bytes. The notes name the same lines.
+TEST(Convert, TheFastRoadReadsLikeTheFieldByFieldReading) {
+  static const char kBytes[] = {'"', '"', '"', ',', ',', ' ', '\t', '\r', 'a', 'b', 'S', '\x82'};
+  for (bool double_byte : {false, true}) {
+    if (double_byte) SetActiveCodePage(crtest::EastAsianCodePage());
+    std::mt19937 gen(7);
+    for (int list = 0; list < 2000; ++list) {
+      std::string input, body;
+      std::string current;
+      bool heading = false;
+      std::vector<std::uint64_t> irregular;
+      for (int n = 1 + static_cast<int>(gen() % 8), number = 1; n > 0; --n, ++number) {
+        std::string line;
+        if (gen() % 2 == 0) {
+          // Mostly well-formed, sometimes with the category of the line before.
+          line = "\"" + (gen() % 2 ? current : std::string(1, "ST"[gen() % 2])) + "\",\"o" +
+                 std::string(gen() % 3, ',') + "\",\"s\"";
+        }
+        for (int k = static_cast<int>(gen() % 12); k > 0; --k) {
+          line.insert(gen() % (line.size() + 1), 1, kBytes[gen() % (double_byte ? 12 : 11)]);
+        }
+        input += line + "\n";
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // the CR of CR LF is the line end's
+        if (!heading) body += "H\r\n";
+        std::string text;
+        LineReading reading;
+        ReadClosureLine(line, number == 1, text, reading);
+        if (!line.empty() && reading.Irregular()) irregular.push_back(static_cast<std::uint64_t>(number));
+        if (line.empty() || !reading.usable) continue;
+        const std::string category = text.substr(0, reading.category_size);
+        if (category != current) {
+          current = category;
+          body += "<c>" + category + "</c>\r\n";
+          heading = true;
+        }
+        body += "<o>" + text.substr(reading.category_size, reading.org_size) + " is " +
+                text.substr(reading.category_size + reading.org_size) + "</o>\r\n";
+      }
+      if (!heading) body += "N\r\n";
+      MemorySource source(input);
+      LineReader in(source);
+      StringSink sink;
+      TextWriter out(sink);
+      ListNotes notes;
+      ASSERT_EQ(ConvertClosureList(out, &in, Short(), &notes), ConvertResult::Ok);
+      ASSERT_EQ(sink.bytes, "<html>\r\n<body>\r\n" + body + "</body>\r\n</html>\r\n") << testing::PrintToString(input);
+      std::vector<std::uint64_t> noted;
+      for (const ListNotes::Note& note : notes.shown) noted.push_back(note.line_number);
+      ASSERT_EQ(noted, irregular) << testing::PrintToString(input);
+    }
+    SetActiveCodePage(CodePage::SingleByte());
+  }
+}
+
+TEST(Convert, TwentyIrregularLinesAreDescribedAndTheRestCounted) {
+  std::string input;
+  for (int i = 0; i < 25; ++i) input += "\"S\",\"o\",s\n\"S\",\"o\",\"s\"\n";
+  MemorySource source(input);
+  LineReader in(source);
+  StringSink sink;
+  TextWriter out(sink);
+  ListNotes notes;
+  EXPECT_EQ(ConvertClosureList(out, &in, Short(), &notes), ConvertResult::Ok);
+  ASSERT_EQ(notes.shown.size(), 20u);
+  EXPECT_EQ(notes.shown[0].line_number, 1u);
+  EXPECT_EQ(notes.shown[19].line_number, 39u);
+  EXPECT_EQ(notes.shown[19].text, "the status is not in double quotes; read as \"s\"");
+  EXPECT_EQ(notes.not_shown, 5u);
 }
 
 // A sink that takes `room` bytes and then fails, like a full disk; a source

@@ -1,64 +1,276 @@
 #include <gtest/gtest.h>
 
-#include "codepage_scope.h"
+#include <random>
 
-#include "text/codepage.h"
+#include "codepage_scope.h"
 #include "report/report.h"
+#include "text/codepage.h"
 
 namespace cr {
 namespace {
 
-struct ParseCase {
-  std::string line;
-  bool usable;
+struct Fields {
+  bool usable = false;
   std::string category, org, status;
+  bool operator==(const Fields& o) const {
+    return usable == o.usable && category == o.category && org == o.org && status == o.status;
+  }
 };
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << testing::PrintToString(c.line); }
-
-class Parsing : public testing::TestWithParam<ParseCase> {};
-
-TEST_P(Parsing, CutsByTheFirstTwoCommas) {
-  const ParseCase& c = GetParam();
-  const std::optional<ClosureRecord> r = ParseClosureLine(c.line);
-  ASSERT_EQ(r.has_value(), c.usable);
-  if (!r) return;
-  EXPECT_EQ(r->Category, c.category);
-  EXPECT_EQ(r->Org, c.org);
-  EXPECT_EQ(r->Status, c.status);
+void PrintTo(const Fields& f, std::ostream* os) {
+  if (!f.usable) {
+    *os << "not usable";
+    return;
+  }
+  *os << testing::PrintToString(f.category) << " / " << testing::PrintToString(f.org) << " / "
+      << testing::PrintToString(f.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Report, Parsing,
-    testing::Values(ParseCase{R"("Schools","Oak Hill School","Closed")", true, "Schools", "Oak Hill School", "Closed"},
-                    ParseCase{R"("Schools","Riverside","Closed, buses delayed")", true, "Schools", "Riverside",
-                              "Closed, buses delayed"},
-                    ParseCase{R"("Schools","Parks, Trails","Closed")", true, "Schools", "Park", R"(Trails","Closed)"},
-                    ParseCase{R"("Schools", "Riverside", "Closed")", true, "Schools", R"("Riverside)", R"("Closed)"},
-                    ParseCase{"Schools,Riverside,Closed", true, "chool", "iversid", "lose"},
-                    ParseCase{R"("","","")", true, "", "", ""},
-                    ParseCase{"a,b,c", true, "", "", ""},
-                    ParseCase{",,", true, "", "", ""},
-                    ParseCase{R"("S","O",)", true, "S", "O", ""},
-                    ParseCase{R"("Schools",,"Closed")", true, "Schools", "", "Closed"},
-                    ParseCase{R"("The ""Corner"" Cafe","x","Open")", true, R"(The ""Corner"" Cafe)", "x", "Open"},
-                    ParseCase{R"("Schools","Riverside","Closed","Extra")", true, "Schools", "Riverside",
-                              R"(Closed","Extra)"},
-                    ParseCase{"\"Schools\",\"Riverside\",\"Closed\"\r", true, "Schools", "Riverside", "Closed\""},
-                    ParseCase{std::string("\"A\0\",\"B\",\"C\x1A\"", 13), true, std::string("A\0", 2), "B",
-                              "C\x1A"},
-                    ParseCase{R"("Schools","Riverside")", false, "", "", ""},
-                    ParseCase{"one,", false, "", "", ""},
-                    ParseCase{",", false, "", "", ""},
-                    ParseCase{"", false, "", "", ""}));
+// The cut by position that earlier versions made, as a plain formula: the
+// first two commas c1 and c2 (characters of their own), Category from 1 for
+// c1-2 bytes, Org from c1+2 for c2-c1-3, Status from c2+2 for L-c2-3, each
+// clamped to the line.
+Fields OldCut(std::string_view line) {
+  const CodePage& page = ActiveCodePage();
+  const std::size_t c1 = page.Find(line, ',');
+  if (c1 == CodePage::npos || c1 + 1 >= line.size()) return {};
+  const std::size_t c2 = page.Find(line, ',', c1 + 1);
+  if (c2 == CodePage::npos) return {};
+  auto piece = [&line](long long start, long long count) {
+    if (count <= 0 || start >= static_cast<long long>(line.size())) return std::string();
+    return std::string(line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
+  };
+  const long long a = static_cast<long long>(c1), b = static_cast<long long>(c2),
+                  length = static_cast<long long>(line.size());
+  return {true, piece(1, a - 2), piece(a + 2, b - a - 3), piece(b + 2, length - b - 3)};
+}
 
-TEST(Parsing, CommasThatAreTrailBytesDoNotCut) {
+Fields NewReading(std::string_view line) {
+  const std::optional<ClosureRecord> r = ParseClosureLine(line);
+  if (!r) return {};
+  return {true, r->Category, r->Org, r->Status};
+}
+
+struct ReadingCase {
+  std::string line;
+  Fields old_cut, reading;
+  std::string note;  // what the log says of the line
+};
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << testing::PrintToString(c.line); }
+
+class Reading : public testing::TestWithParam<ReadingCase> {};
+
+TEST_P(Reading, OldCutAndNewReading) {
+  const ReadingCase& c = GetParam();
+  EXPECT_EQ(OldCut(c.line), c.old_cut);
+  EXPECT_EQ(NewReading(c.line), c.reading);
+  std::string text;
+  LineReading reading;
+  ReadClosureLine(c.line, false, text, reading);
+  EXPECT_EQ(DescribeIrregularities(reading, text), c.note);
+  EXPECT_EQ(reading.Irregular(), !c.note.empty());
+}
+
+const Fields kSkipped{};
+const std::string kRegular;
+
+// The worked examples of the cut by position first, then the lines the
+// exporters write. Where the two readings differ, the old cut was wrong.
+INSTANTIATE_TEST_SUITE_P(
+    Report, Reading,
+    testing::Values(
+        ReadingCase{R"("Schools","Oak Hill School","Closed")",
+                    {true, "Schools", "Oak Hill School", "Closed"},
+                    {true, "Schools", "Oak Hill School", "Closed"},
+                    kRegular},
+        ReadingCase{R"("Schools","Riverside","Closed, buses delayed")",
+                    {true, "Schools", "Riverside", "Closed, buses delayed"},
+                    {true, "Schools", "Riverside", "Closed, buses delayed"},
+                    kRegular},
+        ReadingCase{R"("Schools","Parks, Trails","Closed")",
+                    {true, "Schools", "Park", R"(Trails","Closed)"},
+                    {true, "Schools", "Parks, Trails", "Closed"},
+                    kRegular},
+        ReadingCase{R"("Schools", "Riverside", "Closed")",
+                    {true, "Schools", R"("Riverside)", R"("Closed)"},
+                    {true, "Schools", "Riverside", "Closed"},
+                    kRegular},
+        ReadingCase{"Schools,Riverside,Closed",
+                    {true, "chool", "iversid", "lose"},
+                    {true, "Schools", "Riverside", "Closed"},
+                    R"(the category is not in double quotes; read as "Schools"; )"
+                    R"(the organisation is not in double quotes; read as "Riverside"; )"
+                    R"(the status is not in double quotes; read as "Closed")"},
+        ReadingCase{R"("","","")", {true, "", "", ""}, {true, "", "", ""}, kRegular},
+        ReadingCase{"a,b,c",
+                    {true, "", "", ""},
+                    {true, "a", "b", "c"},
+                    R"(the category is not in double quotes; read as "a"; )"
+                    R"(the organisation is not in double quotes; read as "b"; )"
+                    R"(the status is not in double quotes; read as "c")"},
+        ReadingCase{",,",
+                    {true, "", "", ""},
+                    {true, "", "", ""},
+                    R"(the category is not in double quotes; read as ""; )"
+                    R"(the organisation is not in double quotes; read as ""; )"
+                    R"(the status is not in double quotes; read as "")"},
+        ReadingCase{R"("S","O",)",
+                    {true, "S", "O", ""},
+                    {true, "S", "O", ""},
+                    R"(the status is not in double quotes; read as "")"},
+        ReadingCase{R"("Schools",,"Closed")",
+                    {true, "Schools", "", "Closed"},
+                    {true, "Schools", "", "Closed"},
+                    R"(the organisation is not in double quotes; read as "")"},
+        ReadingCase{R"("The ""Corner"" Cafe","x","Open")",
+                    {true, R"(The ""Corner"" Cafe)", "x", "Open"},
+                    {true, R"(The "Corner" Cafe)", "x", "Open"},
+                    kRegular},
+        ReadingCase{R"("Schools","Riverside","Closed","Extra")",
+                    {true, "Schools", "Riverside", R"(Closed","Extra)"},
+                    {true, "Schools", "Riverside", "Closed, Extra"},
+                    R"(the line has 4 fields; the status and the fields after it read as "Closed, Extra")"},
+        ReadingCase{R"("Schools","Riverside")", kSkipped, kSkipped, "fewer than two separating commas; skipped"},
+        ReadingCase{"\"Schools\",\"Riverside\",\"Closed\"\r",
+                    {true, "Schools", "Riverside", "Closed\""},
+                    {true, "Schools", "Riverside", "Closed"},
+                    "a carriage return ends the line; read without it"},
+        ReadingCase{std::string("\"A\0\",\"B\",\"C\x1A\"", 13),
+                    {true, std::string("A\0", 2), "B", "C\x1A"},
+                    {true, std::string("A\0", 2), "B", "C\x1A"},
+                    kRegular},
+        // The exporters' lines.
+        ReadingCase{R"("Day Care","Smith, Jones Daycare","Closed")",
+                    {true, "Day Care", "Smit", R"(Jones Daycare","Closed)"},
+                    {true, "Day Care", "Smith, Jones Daycare", "Closed"},
+                    kRegular},
+        ReadingCase{"Schools,Adams Elementary,\"Closed\"",
+                    {true, "chool", "dams Elementar", "Closed"},
+                    {true, "Schools", "Adams Elementary", "Closed"},
+                    R"(the category is not in double quotes; read as "Schools"; )"
+                    R"(the organisation is not in double quotes; read as "Adams Elementary")"},
+        ReadingCase{R"("Schools",Adams Elementary,"Closed")",
+                    {true, "Schools", "dams Elementar", "Closed"},
+                    {true, "Schools", "Adams Elementary", "Closed"},
+                    R"(the organisation is not in double quotes; read as "Adams Elementary")"},
+        ReadingCase{"\t\"Schools\" ,  \"Riverside\"\t, \"Closed\"  ",
+                    {true, "\"Schools\"", " \"Riverside\"", "\"Closed\" "},
+                    {true, "Schools", "Riverside", "Closed"},
+                    kRegular},
+        ReadingCase{R"("Schools","Riverside","Closed","until noon")",
+                    {true, "Schools", "Riverside", R"(Closed","until noon)"},
+                    {true, "Schools", "Riverside", "Closed, until noon"},
+                    R"(the line has 4 fields; the status and the fields after it read as "Closed, until noon")"},
+        ReadingCase{R"("Schools","Riverside",Closed,until noon)",
+                    {true, "Schools", "Riverside", "losed,until noo"},
+                    {true, "Schools", "Riverside", "Closed, until noon"},
+                    R"(the status is not in double quotes; the line has 4 fields; )"
+                    R"(the status and the fields after it read as "Closed, until noon")"},
+        // A quote that is not doubled stays, as the cut by position kept it.
+        ReadingCase{R"("Schools","Riverside","5" of snow")",
+                    {true, "Schools", "Riverside", R"(5" of snow)"},
+                    {true, "Schools", "Riverside", R"(5" of snow)"},
+                    R"(the status holds a double quote that is not doubled; read as "5" of snow")"},
+        ReadingCase{R"("Schools","Riverside","Closed)",
+                    {true, "Schools", "Riverside", "Close"},
+                    {true, "Schools", "Riverside", "Closed"},
+                    R"(the status has no closing double quote; read to the end of the line as "Closed")"},
+        ReadingCase{R"("Schools",5" Club,"Closed")",
+                    {true, "Schools",
+                     ""
+                     R"(" Clu)",
+                     "Closed"},
+                    {true, "Schools", R"(5" Club)", "Closed"},
+                    R"(the organisation holds a double quote but is not in double quotes; read as "5" Club")"},
+        ReadingCase{R"("Schools","Riverside,"Closed")",
+                    {true, "Schools", "Riversid", "Closed"},
+                    kSkipped,
+                    "fewer than two separating commas; skipped"},
+        ReadingCase{R"("Schools,"Riverside","Closed")",
+                    {true, "School", "Riverside", "Closed"},
+                    kSkipped,
+                    "fewer than two separating commas; skipped"},
+        ReadingCase{R"("Schools","Riverside,Closed)",
+                    {true, "Schools", "Riversid", "lose"},
+                    kSkipped,
+                    "fewer than two separating commas (a double quote is never closed); skipped"},
+        ReadingCase{"\"a\tb\",\"x\",\"y\"\r\r",
+                    {true, "a\tb", "x", "y\"\r"},
+                    {true, "a\tb", "x", "y"},
+                    "a carriage return ends the line; read without it"},
+        ReadingCase{"one,", kSkipped, kSkipped, "fewer than two separating commas; skipped"},
+        ReadingCase{"", kSkipped, kSkipped, "fewer than two separating commas; skipped"}));
+
+TEST(Reading, TrailBytesAreNeverQuotesOrCommas) {
   crtest::DoubleByteScope double_byte;
-  // 0x82 0x2C is one character; its second byte has the comma's code.
-  const std::optional<ClosureRecord> r = ParseClosureLine("\"A\x82,\",\"B\",\"C\"");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->Category, "A\x82,");
-  EXPECT_EQ(r->Org, "B");
-  EXPECT_EQ(r->Status, "C");
+  // 0x82 0x2C and 0x82 0x22 are characters of two bytes; their second bytes
+  // have the codes of the comma and the double quote.
+  EXPECT_EQ(NewReading("\"A\x82,\",\"B\",\"C\""), (Fields{true, "A\x82,", "B", "C"}));
+  EXPECT_EQ(NewReading("\"A\x82\"\",\"B\x82\"\",\"C\x82\"\""), (Fields{true, "A\x82\"", "B\x82\"", "C\x82\""}));
+  EXPECT_EQ(NewReading("A\x82,B,C\x82\"D"), Fields{}) << "one separating comma";
+  EXPECT_EQ(NewReading("A\x82,,B,C"), (Fields{true, "A\x82,", "B", "C"}));
+}
+
+TEST(Reading, OnlyTheListsFirstLineLosesAByteOrderMark) {
+  std::string text;
+  LineReading reading;
+  ReadClosureLine("\xEF\xBB\xBF\"S\",\"O\",\"C\"", true, text, reading);
+  EXPECT_EQ(text, "SOC");
+  EXPECT_EQ(reading.category_size, 1u);
+  EXPECT_EQ(DescribeIrregularities(reading, text), "a byte-order mark begins the list; read without it");
+  ReadClosureLine("\xEF\xBB\xBF\"S\",\"O\",\"C\"", false, text, reading);
+  EXPECT_EQ(DescribeIrregularities(reading, text),
+            "the category holds a double quote but is not in double quotes; read as \"\xEF\xBB\xBF\"S\"\"");
+}
+
+TEST(Reading, TheLogShowsAFieldShortAndOnOneLine) {
+  std::string text;
+  LineReading reading;
+  ReadClosureLine("\"S\",\"O\"," + std::string(300, 'x'), false, text, reading);
+  EXPECT_EQ(DescribeIrregularities(reading, text),
+            "the status is not in double quotes; read as \"" + std::string(100, 'x') + "...\"");
+  ReadClosureLine(std::string("a\tb,c\0d,e\x7F", 10), false, text, reading);
+  EXPECT_EQ(DescribeIrregularities(reading, text),
+            "the category is not in double quotes; read as \"a\\x09b\"; "
+            "the organisation is not in double quotes; read as \"c\\x00d\"; "
+            "the status is not in double quotes; read as \"e\\x7F\"");
+}
+
+// Lines in the layout the cut by position was made for: three fields in
+// double quotes, the category and the organisation without commas, no field
+// holding a doubled quote or a quote at its ends, and a quote inside a field
+// only before a letter. Each reads the same both ways, in a single-byte and
+// in a double-byte code page.
+std::string RandomField(std::mt19937& gen, bool commas, bool double_byte) {
+  static const std::string kPlain = "abcXYZ 09.-&<>%';:/\\[]()!?#";
+  std::string field;
+  for (int n = static_cast<int>(gen() % 24); n > 0; --n) {
+    const unsigned pick = gen() % 20;
+    if (pick == 0 && commas) {
+      field += ", ";
+    } else if (pick == 1 && !field.empty() && field.back() != '"') {
+      field += "\"x";  // a quote inside, never doubled, never at an end
+    } else if (pick == 2 && double_byte) {
+      field.push_back(static_cast<char>(0x81 + gen() % 0x7E));
+      field.push_back(static_cast<char>(0x40 + gen() % 0xBF));  // any trail byte, [ and \ among them
+    } else {
+      field.push_back(kPlain[gen() % kPlain.size()]);
+    }
+  }
+  return field;
+}
+
+TEST(Reading, EveryLineTheOldCutReadRightReadsTheSame) {
+  for (bool double_byte : {false, true}) {
+    if (double_byte) SetActiveCodePage(crtest::EastAsianCodePage());
+    std::mt19937 gen(20261216);
+    for (int i = 0; i < 20000; ++i) {
+      const std::string line = "\"" + RandomField(gen, false, double_byte) + "\",\"" +
+                               RandomField(gen, false, double_byte) + "\",\"" + RandomField(gen, true, double_byte) +
+                               "\"";
+      ASSERT_EQ(NewReading(line), OldCut(line)) << testing::PrintToString(line);
+    }
+    SetActiveCodePage(CodePage::SingleByte());
+  }
 }
 
 }  // namespace
