@@ -49,14 +49,13 @@ FieldNote ReadField(std::string_view line, std::size_t& at, const CodePage& page
   }
   FieldNote note = FieldNote::NotQuoted;
   const std::size_t start = at;
+  std::size_t stop = at;  // the end of the last character that is no blank
   while (at < end && line[at] != ',') {
+    const std::size_t size = CharSize(line, at, page);
     if (line[at] == '"') note = FieldNote::QuoteInUnquoted;
-    at += CharSize(line, at, page);
+    at += size;
+    if (size == 2 || !IsBlank(line[at - 1])) stop = at;
   }
-  std::size_t stop = at;
-  // A trail byte is never a blank in the code pages in use, so the field's
-  // last byte can be looked at alone.
-  while (stop > start && IsBlank(line[stop - 1])) --stop;
   text.append(line, start, stop - start);
   return note;
 }
@@ -103,11 +102,14 @@ void ReadClosureLine(std::string_view line, bool first_line, std::string& text, 
     reading.byte_order_mark = true;
     at = 3;
   }
-  std::size_t end = line.size();
-  while (end > at && line[end - 1] == '\r') {
-    reading.trailing_cr = true;
-    --end;
+  // The end of the last character that is no carriage return of its own.
+  std::size_t end = at;
+  for (std::size_t i = at; i < line.size();) {
+    const std::size_t size = CharSize(line, i, page);
+    i += size;
+    if (size == 2 || line[i - 1] != '\r') end = i;
   }
+  reading.trailing_cr = end < line.size();
   line = line.substr(0, end);
 
   for (;;) {

@@ -1,8 +1,7 @@
-// Line cutting and grouping over arbitrary lists: every cut stays inside its
-// line, and the page equals one built by a plain reference with arithmetic of
-// its own: split at LF, walk each line character by character for its
-// commas, cut with clamped signed positions, compare each category with a
-// copy of the last one.
+// Line reading and grouping over arbitrary lists: the page equals one built
+// by a plain reference of its own: split at LF, split each line into
+// characters, read its fields from those, compare each category with a copy
+// of the last one.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -14,25 +13,6 @@
 namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
-
-// The first comma at or after `from` that is a character of its own.
-std::size_t RefComma(std::string_view s, std::size_t from, const std::array<bool, 256>& lead) {
-  for (std::size_t i = 0; i < s.size(); i += lead[static_cast<unsigned char>(s[i])] ? 2 : 1) {
-    if (i >= from && s[i] == ',') return i;
-  }
-  return kNone;
-}
-
-// The piece from `start` for `count`, a negative start or count taken as 0,
-// a piece running past the end stopping there.
-std::string RefPiece(std::string_view s, long long start, long long count) {
-  if (start < 0) start = 0;
-  if (count < 0) count = 0;
-  const long long size = static_cast<long long>(s.size());
-  if (start >= size) return std::string();
-  if (count > size - start) count = size - start;
-  return std::string(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
-}
 
 // Every position where a character `ch` of its own starts.
 std::vector<std::size_t> RefAll(std::string_view s, char ch, const std::array<bool, 256>& lead) {
@@ -80,18 +60,65 @@ struct RefFields {
   std::string category, org, status;
 };
 
-RefFields RefCut(std::string_view line, const std::array<bool, 256>& lead) {
+// The list's reading, on a line split into characters first: a comma
+// outside quotes separates; a field that begins (after blanks) with a quote
+// runs to the quote followed (after blanks) by a comma or the end, "" inside
+// being one quote and any other quote kept; any other field runs to the next
+// comma, less the blanks at its end; carriage returns at the end of the line
+// and a byte-order mark at the start of the list are dropped; fields after
+// the third are joined to the status with ", ".
+RefFields RefRead(std::string_view line, bool first_line, const std::array<bool, 256>& lead) {
+  if (first_line && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  std::vector<std::string_view> chars;
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t size = lead[static_cast<unsigned char>(line[i])] && i + 1 < line.size() ? 2 : 1;
+    chars.push_back(line.substr(i, size));
+    i += size;
+  }
+  while (!chars.empty() && chars.back() == "\r") chars.pop_back();
+  const auto blank = [](std::string_view c) { return c == " " || c == "\t"; };
+  const std::size_t n = chars.size();
+  std::vector<std::string> fields;
+  std::size_t i = 0;
+  for (;;) {
+    std::string field;
+    while (i < n && blank(chars[i])) ++i;
+    if (i < n && chars[i] == "\"") {
+      for (++i; i < n; ++i) {
+        if (chars[i] == "\"") {
+          if (i + 1 < n && chars[i + 1] == "\"") {
+            field += '"';
+            ++i;
+            continue;
+          }
+          std::size_t j = i + 1;
+          while (j < n && blank(chars[j])) ++j;
+          if (j == n || chars[j] == ",") {
+            i = j;
+            break;
+          }
+        }
+        field += chars[i];
+      }
+    } else {
+      const std::size_t start = i;
+      std::size_t end = i;
+      for (; i < n && chars[i] != ","; ++i) {
+        if (!blank(chars[i])) end = i + 1;
+      }
+      for (std::size_t k = start; k < end; ++k) field += chars[k];
+    }
+    fields.push_back(field);
+    if (i >= n) break;
+    ++i;  // the comma
+  }
   RefFields r;
-  const std::size_t c1 = RefComma(line, 0, lead);
-  if (c1 == kNone || c1 + 1 >= line.size()) return r;
-  const std::size_t c2 = RefComma(line, c1 + 1, lead);
-  if (c2 == kNone) return r;
-  const long long a = static_cast<long long>(c1), b = static_cast<long long>(c2);
-  const long long length = static_cast<long long>(line.size());
+  if (fields.size() < 3) return r;
   r.usable = true;
-  r.category = RefPiece(line, 1, a - 2);
-  r.org = RefPiece(line, a + 2, b - a - 3);
-  r.status = RefPiece(line, b + 2, length - b - 3);
+  r.category = fields[0];
+  r.org = fields[1];
+  r.status = fields[2];
+  for (std::size_t k = 3; k < fields.size(); ++k) r.status += ", " + fields[k];
   return r;
 }
 
@@ -104,18 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (char ch : {',', '\\', '[', text.empty() ? 'x' : text.back()}) CheckSearches(text, ch, lead);
 
-  // ParseClosureLine on the whole input as one line: the reference's fields,
-  // each lying inside the line.
+  // ParseClosureLine on the whole input as one line: the reference's fields.
   const auto r = cr::ParseClosureLine(text);
-  const RefFields whole = RefCut(text, lead);
+  const RefFields whole = RefRead(text, false, lead);
   if (r.has_value() != whole.usable) __builtin_trap();
-  if (r) {
-    for (std::string_view field : {r->Category, r->Org, r->Status}) {
-      if (!field.empty() && (field.data() < text.data() || field.data() + field.size() > text.data() + text.size()))
-        __builtin_trap();
-    }
-    if (r->Category != whole.category || r->Org != whole.org || r->Status != whole.status) __builtin_trap();
-  }
+  if (r && (r->Category != whole.category || r->Org != whole.org || r->Status != whole.status)) __builtin_trap();
 
   cr::ReportFragments f;
   f.HtmlOpen = "<html>";
@@ -142,12 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (from < text.size()) {
     std::size_t lf = text.find('\n', from);
     const std::size_t next = lf == kNone ? text.size() : lf + 1;
-    if (lf == kNone) lf = text.size();
-    else if (lf > from && text[lf - 1] == '\r') --lf;
+    if (lf == kNone)
+      lf = text.size();
+    else if (lf > from && text[lf - 1] == '\r')
+      --lf;
     const std::string_view line = text.substr(from, lf - from);
     from = next;
     if (!heading_written) expected += "H\r\n";
-    const RefFields fields = RefCut(line, lead);
+    const RefFields fields = RefRead(line, line.data() == text.data(), lead);
     if (!fields.usable) continue;
     if (fields.category != current) {
       current = fields.category;

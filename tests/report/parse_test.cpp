@@ -208,6 +208,8 @@ TEST(Reading, TrailBytesAreNeverQuotesOrCommas) {
   EXPECT_EQ(NewReading("\"A\x82\"\",\"B\x82\"\",\"C\x82\"\""), (Fields{true, "A\x82\"", "B\x82\"", "C\x82\""}));
   EXPECT_EQ(NewReading("A\x82,B,C\x82\"D"), Fields{}) << "one separating comma";
   EXPECT_EQ(NewReading("A\x82,,B,C"), (Fields{true, "A\x82,", "B", "C"}));
+  // Nor blanks or carriage returns to drop.
+  EXPECT_EQ(NewReading("A\x82 ,B,C\x82\r"), (Fields{true, "A\x82 ", "B", "C\x82\r"}));
 }
 
 TEST(Reading, OnlyTheListsFirstLineLosesAByteOrderMark) {
