@@ -51,23 +51,20 @@ class LineStart {
   std::string bytes_;
 };
 
-// The position of the first character `ch` of `text` at or after `from` (a
-// character boundary, at most the text's size), or npos. Without double-byte
-// characters a plain byte search.
+// The position of the first double quote of `line` at or after `from`, or
+// npos. A quote byte is always a quote (see ReadClosureLine).
+inline std::size_t FindQuote(std::string_view line, std::size_t from) {
+  const void* hit = std::memchr(line.data() + from, '"', line.size() - from);
+  return hit == nullptr ? CodePage::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
+}
+
+// The position of the first comma of `line` that is a character of its own,
+// or npos; without double-byte characters a plain byte search.
 template <bool kDoubleByte>
-inline std::size_t FindChar(std::string_view text, char ch, std::size_t from, const CodePage& page) {
-  const void* found = std::memchr(text.data() + from, ch, text.size() - from);
-  if (found == nullptr) return CodePage::npos;
-  const std::size_t hit = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-  if (kDoubleByte) {
-    // (`ch` is no lead byte: see ConvertLines.) A byte that is no lead byte ends a character, so the lead-range bytes
-    // between the last such byte and the hit pair up from there: an odd run
-    // makes the hit a trail byte, and the search goes on after it.
-    std::size_t start = hit;
-    while (start > from && page.IsLeadByte(static_cast<unsigned char>(text[start - 1]))) --start;
-    if ((hit - start) % 2 != 0) return page.Find(text, ch, hit + 1);
-  }
-  return hit;
+inline std::size_t FindComma(std::string_view line, const CodePage& page) {
+  if (kDoubleByte) return page.Find(line, ',');
+  const void* hit = std::memchr(line.data(), ',', line.size());
+  return hit == nullptr ? CodePage::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
 }
 
 // The texts of every line, translated once: a line read holds no LF, so its
@@ -89,8 +86,7 @@ template <bool kDoubleByte>
 bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, ListNotes* notes) {
   const CodePage& page = ActiveCodePage();
   // In a code page where a quote or a comma byte would begin a character of
-  // two bytes, there are no quotes or commas to cut at: every line is read
-  // field by field.
+  // two bytes, every line is read field by field.
   const bool fast_road = !page.IsLeadByte('"') && !page.IsLeadByte(',');
   bool heading_written = false;
   // The category of the last heading written.
@@ -123,20 +119,18 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, Lis
     if (same_start) {
       c1 = start.size() - 1;
     } else {
-      // `"Category",` with no double quote inside.
-      c1 = d[0] == '"' ? FindChar<kDoubleByte>(line, ',', 0, page) : CodePage::npos;
-      if (c1 != CodePage::npos && (c1 < 2 || FindChar<kDoubleByte>(line, '"', 1, page) != c1 - 1)) {
-        c1 = CodePage::npos;
-      }
+      // `"Category",` with no double quote inside. (A lead byte and the
+      // byte after it make two bytes whether they are one character or a
+      // lead byte and a quote, so the comma found is the reading's.)
+      c1 = d[0] == '"' ? FindComma<kDoubleByte>(line, page) : CodePage::npos;
+      if (c1 != CodePage::npos && (c1 < 2 || FindQuote(line, 1) != c1 - 1)) c1 = CodePage::npos;
     }
     if (c1 != CodePage::npos && c1 + 1 < size && d[c1 + 1] == '"' && (!kDoubleByte || fast_road)) {
-      const std::size_t q = FindChar<kDoubleByte>(line, '"', c1 + 2, page);  // the organisation's closing quote
-      // The status holds no quote byte at all, and its closing quote is a
-      // character of its own: after a byte that is no lead byte, or found so.
+      const std::size_t q = FindQuote(line, c1 + 2);  // the organisation's closing quote
+      // The comma after it is a character of its own, being right after a
+      // quote; the status holds no quote.
       if (q != CodePage::npos && q + 3 < size && d[q + 1] == ',' && d[q + 2] == '"' && d[size - 1] == '"' &&
-          std::memchr(d + q + 3, '"', size - q - 4) == nullptr &&
-          (!kDoubleByte || !page.IsLeadByte(static_cast<unsigned char>(d[size - 2])) ||
-           FindChar<kDoubleByte>(line, '"', q + 3, page) == size - 1)) {
+          std::memchr(d + q + 3, '"', size - q - 4) == nullptr) {
         if (!same_start) {
           const SlackView category = line.Sub(1, c1 - 2);
           if (std::string_view(category) != current) {

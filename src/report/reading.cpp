@@ -10,9 +10,16 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // How many bytes the character at `at` takes: two for a lead byte with a byte
-// after it.
+// after it, unless that byte is a double quote. No code page has a quote for
+// a trail byte, and a list exported in a wider code page than the host's
+// (Windows' Shift_JIS against the C library's) has lead bytes the host does
+// not know right before its closing quotes: the quote stands for itself, as
+// it did when lines were cut by position.
 std::size_t CharSize(std::string_view line, std::size_t at, const CodePage& page) {
-  return page.IsDoubleByte() && at + 1 < line.size() && page.IsLeadByte(static_cast<unsigned char>(line[at])) ? 2 : 1;
+  return page.IsDoubleByte() && at + 1 < line.size() && page.IsLeadByte(static_cast<unsigned char>(line[at])) &&
+                 line[at + 1] != '"'
+             ? 2
+             : 1;
 }
 
 // Reads the field at `at` into `text`; leaves `at` on the comma that ends it

@@ -59,8 +59,10 @@ struct LineReading {
 // quote is kept; a field without double quotes is taken whole; blanks
 // outside double quotes are dropped; carriage returns at the end are
 // dropped, and so is a UTF-8 byte-order mark at the start of the list's
-// `first_line`. A trail byte of a double-byte character is never a quote, a
-// comma or a blank. The fields go into `text` (replacing what it held).
+// `first_line`. In a double-byte code page the byte after a lead byte is its
+// trail byte, never a comma, a blank or a carriage return of its own; a
+// double quote always stands for itself. The fields go into `text`
+// (replacing what it held).
 void ReadClosureLine(std::string_view line, bool first_line, std::string& text, LineReading& reading);
 
 // What was irregular about a line read into `reading` and `text`, and how it

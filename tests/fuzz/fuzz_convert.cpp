@@ -60,7 +60,8 @@ struct RefFields {
   std::string category, org, status;
 };
 
-// The list's reading, on a line split into characters first: a comma
+// The list's reading, on a line split into characters first (a lead byte
+// and the byte after it are one, unless that byte is a quote): a comma
 // outside quotes separates; a field that begins (after blanks) with a quote
 // runs to the quote followed (after blanks) by a comma or the end, "" inside
 // being one quote and any other quote kept; any other field runs to the next
@@ -71,7 +72,9 @@ RefFields RefRead(std::string_view line, bool first_line, const std::array<bool,
   if (first_line && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
   std::vector<std::string_view> chars;
   for (std::size_t i = 0; i < line.size();) {
-    const std::size_t size = lead[static_cast<unsigned char>(line[i])] && i + 1 < line.size() ? 2 : 1;
+    // A quote is never a trail byte: a lead byte before one stands alone.
+    const std::size_t size =
+        lead[static_cast<unsigned char>(line[i])] && i + 1 < line.size() && line[i + 1] != '"' ? 2 : 1;
     chars.push_back(line.substr(i, size));
     i += size;
   }

@@ -200,12 +200,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"one,", kSkipped, kSkipped, "fewer than two separating commas; skipped"},
         ReadingCase{"", kSkipped, kSkipped, "fewer than two separating commas; skipped"}));
 
-TEST(Reading, TrailBytesAreNeverQuotesOrCommas) {
+TEST(Reading, TrailBytesAreNeverCommasAndQuotesAlwaysQuotes) {
   crtest::DoubleByteScope double_byte;
-  // 0x82 0x2C and 0x82 0x22 are characters of two bytes; their second bytes
-  // have the codes of the comma and the double quote.
+  // 0x82 0x2C is a character of two bytes; its second byte has the code of
+  // the comma.
   EXPECT_EQ(NewReading("\"A\x82,\",\"B\",\"C\""), (Fields{true, "A\x82,", "B", "C"}));
-  EXPECT_EQ(NewReading("\"A\x82\"\",\"B\x82\"\",\"C\x82\"\""), (Fields{true, "A\x82\"", "B\x82\"", "C\x82\""}));
+  // A quote is never a trail byte: a lead byte before one stands alone, as
+  // in a list exported with lead bytes the host's code page lacks. The cut
+  // by position read such lines so too.
+  for (const std::string line : {"\"A\x82\",\"B\x82\",\"C\x82\"", "\"\xEC\xE3\",\"\xE3\",\"\x82\"\""}) {
+    EXPECT_EQ(NewReading(line), OldCut(line)) << testing::PrintToString(line);
+  }
+  EXPECT_EQ(NewReading("\"A\x82\"\"\",\"B\",\"C\""), (Fields{true, "A\x82\"", "B", "C"}));
   EXPECT_EQ(NewReading("A\x82,B,C\x82\"D"), Fields{}) << "one separating comma";
   EXPECT_EQ(NewReading("A\x82,,B,C"), (Fields{true, "A\x82,", "B", "C"}));
   // Nor blanks or carriage returns to drop.
