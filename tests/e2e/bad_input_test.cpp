@@ -41,7 +41,7 @@ TEST_P(BadLists, GiveAWholePageAndLeaveTheListAlone) {
     const std::size_t end = r.err.find('\n', at);
     ASSERT_NE(end, std::string::npos) << r.err;
     const std::string line = r.err.substr(at, end - at);
-    EXPECT_EQ(line.rfind("closure-report: " + File("in.csv") + ":", 0), 0u) << line;
+    EXPECT_EQ(line.rfind(std::string(kProgramName) + ": " + File("in.csv") + ":", 0), 0u) << line;
     EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return c >= 0 && c < ' '; }), 0) << line;
     at = end + 1;
   }
