@@ -184,9 +184,9 @@ class TextWriter {
   }
 
   // Writes the texts one after another, each as WriteRaw does, with one
-  // check for room. A short piece is copied as a whole block of kCopySlack
-  // bytes; what lands past its end is overwritten by the next piece, or
-  // falls into the buffer's own slack.
+  // check for room. A piece of up to kCopySlack bytes is copied in whole
+  // blocks of 16, 32 or kCopySlack bytes; what lands past its end is
+  // overwritten by the next piece, or falls into the buffer's own slack.
   template <std::size_t N>
   void WritePieces(const SlackView (&texts)[N]) {
     std::size_t total = 0;
