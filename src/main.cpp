@@ -2,14 +2,13 @@
 #include "os/localtime.h"
 #include "os/replacefile.h"
 #include "run/run.h"
-#include "text/codepage.h"
 
 int main(int argc, char** argv) {
   // One code page for the whole run, chosen before it starts: every search of
   // the paths, the settings and the list must split characters alike.
-  cr::SetActiveCodePage(cr::CodePageFromEnvironment());
+  const cr::CodePage code_page = cr::CodePageFromEnvironment();
   // A page written to a pipe whose reader left, or past the file-size limit,
   // is a failed write to report, not a reason to die without a word.
   cr::IgnoreWriteSignals();
-  return cr::RunClosureReport(argc, argv, cr::CurrentTime);
+  return cr::RunClosureReport(argc, argv, cr::CurrentTime, code_page);
 }

@@ -83,8 +83,7 @@ struct LineTexts {
 // Writes the page lines of every line of `input`; true when a category
 // heading was written.
 template <bool kDoubleByte>
-bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, ListNotes* notes) {
-  const CodePage& page = ActiveCodePage();
+bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, const CodePage& page, ListNotes* notes) {
   // In a code page where a quote or a comma byte would begin a character of
   // two bytes, every line is read field by field.
   const bool fast_road = !page.IsLeadByte('"') && !page.IsLeadByte(',');
@@ -148,10 +147,10 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, Lis
     }
 
     // Any other line is read field by field.
-    ReadClosureLine(line, line_number == 1, read_text, reading);
+    ReadClosureLine(line, line_number == 1, page, read_text, reading);
     if (notes != nullptr && reading.Irregular()) {
       if (notes->shown.size() < ListNotes::kShown) {
-        notes->shown.push_back({line_number, DescribeIrregularities(reading, read_text)});
+        notes->shown.push_back({line_number, DescribeIrregularities(reading, read_text, page)});
       } else {
         ++notes->not_shown;
       }
@@ -176,7 +175,8 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, Lis
 
 }  // namespace
 
-ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const ReportFragments& f, ListNotes* notes) {
+ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const ReportFragments& f, const CodePage& page,
+                                 ListNotes* notes) {
   auto result = [&]() {
     if (output.Failed()) return ConvertResult::WriteFailed;
     if (input != nullptr && input->Failed()) return ConvertResult::ReadFailed;
@@ -192,8 +192,8 @@ ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const Re
     output.Write(f.NoClosureHeader);
   } else {
     const LineTexts texts(f);
-    const bool heading_written = ActiveCodePage().IsDoubleByte() ? ConvertLines<true>(output, *input, texts, notes)
-                                                                 : ConvertLines<false>(output, *input, texts, notes);
+    const bool heading_written = page.IsDoubleByte() ? ConvertLines<true>(output, *input, texts, page, notes)
+                                                     : ConvertLines<false>(output, *input, texts, page, notes);
     if (input->Failed() || output.Failed()) return result();
     if (!heading_written) output.Write(f.NoClosureHeader);
   }

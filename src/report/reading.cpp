@@ -72,9 +72,8 @@ const char* const kFieldNames[3] = {"category", "organisation", "status"};
 // A field's text for the log: up to a limit, so that one long line does not
 // make the log line long, and with control bytes written as \xHH, so that
 // the note stays one line of text.
-void AppendQuoted(std::string& out, std::string_view value) {
+void AppendQuoted(std::string& out, std::string_view value, const CodePage& page) {
   constexpr std::size_t kLimit = 100;
-  const CodePage& page = ActiveCodePage();
   out.push_back('"');
   std::size_t at = 0;
   while (at < value.size() && at < kLimit) {
@@ -100,8 +99,8 @@ bool LineReading::Irregular() const {
          notes[1] != FieldNote::Regular || notes[2] != FieldNote::Regular;
 }
 
-void ReadClosureLine(std::string_view line, bool first_line, std::string& text, LineReading& reading) {
-  const CodePage& page = ActiveCodePage();
+void ReadClosureLine(std::string_view line, bool first_line, const CodePage& page, std::string& text,
+                     LineReading& reading) {
   reading = LineReading();
   text.clear();
   std::size_t at = 0;
@@ -133,7 +132,7 @@ void ReadClosureLine(std::string_view line, bool first_line, std::string& text, 
   reading.usable = reading.fields >= 3;
 }
 
-std::string DescribeIrregularities(const LineReading& reading, std::string_view text) {
+std::string DescribeIrregularities(const LineReading& reading, std::string_view text, const CodePage& page) {
   std::string out;
   auto clause = [&out](const char* words) {
     if (!out.empty()) out.append("; ");
@@ -165,22 +164,22 @@ std::string DescribeIrregularities(const LineReading& reading, std::string_view 
     if (i == 2 && reading.fields > 3) {
       out.erase(out.rfind("; read "));
     } else {
-      AppendQuoted(out, values[i]);
+      AppendQuoted(out, values[i], page);
     }
   }
   if (reading.fields > 3) {
     clause("the line has ");
     out.append(std::to_string(reading.fields)).append(" fields; the status and the fields after it read as ");
-    AppendQuoted(out, values[2]);
+    AppendQuoted(out, values[2], page);
   }
   if (reading.trailing_cr) clause("a carriage return ends the line; read without it");
   return out;
 }
 
-std::optional<ClosureRecord> ParseClosureLine(std::string_view line) {
+std::optional<ClosureRecord> ParseClosureLine(std::string_view line, const CodePage& page) {
   std::string text;
   LineReading reading;
-  ReadClosureLine(line, false, text, reading);
+  ReadClosureLine(line, false, page, text, reading);
   if (!reading.usable) return std::nullopt;
   return ClosureRecord{text.substr(0, reading.category_size), text.substr(reading.category_size, reading.org_size),
                        text.substr(reading.category_size + reading.org_size)};

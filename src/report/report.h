@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "report/fragments.h"
+#include "text/codepage.h"
 #include "text/textfile.h"
 
 namespace cr {
@@ -63,16 +64,18 @@ struct LineReading {
 // trail byte, never a comma, a blank or a carriage return of its own; a
 // double quote always stands for itself. The fields go into `text`
 // (replacing what it held).
-void ReadClosureLine(std::string_view line, bool first_line, std::string& text, LineReading& reading);
+void ReadClosureLine(std::string_view line, bool first_line, const CodePage& page, std::string& text,
+                     LineReading& reading);
 
 // What was irregular about a line read into `reading` and `text`, and how it
 // was read, for the log: "the organisation is not in double quotes; read as
-// \"Adams Elementary\"". Empty for a regular line.
-std::string DescribeIrregularities(const LineReading& reading, std::string_view text);
+// \"Adams Elementary\"". Empty for a regular line. `page` is the one the
+// line was read in.
+std::string DescribeIrregularities(const LineReading& reading, std::string_view text, const CodePage& page);
 
 // ReadClosureLine for a line that is not the first: the record, or none when
 // the line holds fewer than two separating commas.
-std::optional<ClosureRecord> ParseClosureLine(std::string_view line);
+std::optional<ClosureRecord> ParseClosureLine(std::string_view line, const CodePage& page);
 
 // The irregular lines of a list, as the page writer found them: the first
 // kShown described, the rest counted.
@@ -90,9 +93,10 @@ enum class ConvertResult { Ok, ReadFailed, WriteFailed };
 
 // Writes the whole page into `output` from the lines of `input` (or, when
 // `input` is null, with the no-closure notice) and `fragments`, and flushes
-// it. Reads the input to its end. Stops at the first read or write failure
-// and says which. Irregular lines go into `notes`, when given.
+// it; the list's lines are text in `page`. Reads the input to its end. Stops
+// at the first read or write failure and says which. Irregular lines go into
+// `notes`, when given.
 ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const ReportFragments& fragments,
-                                 ListNotes* notes = nullptr);
+                                 const CodePage& page, ListNotes* notes = nullptr);
 
 }  // namespace cr

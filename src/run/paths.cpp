@@ -1,5 +1,4 @@
 #include "run/run.h"
-#include "text/codepage.h"
 
 namespace cr {
 
@@ -11,12 +10,20 @@ std::string Join(std::string_view dir, std::string_view argument) {
   return path.append(dir).append(argument);
 }
 
+std::string_view AfterCut(std::string_view path, std::size_t cut) {
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 }  // namespace
 
 // Windows paths are text in the code page: a trail byte with the code of
 // '\\' is part of a character, not a separator.
-std::string WindowsProgramDir(std::string_view program_path) {
-  std::size_t at = ActiveCodePage().FindLast(program_path, '\\');
+std::string_view WindowsBaseName(std::string_view path, const CodePage& page) {
+  return AfterCut(path, page.FindLastOf(path, "\\/:"));
+}
+
+std::string WindowsProgramDir(std::string_view program_path, const CodePage& page) {
+  std::size_t at = page.FindLast(program_path, '\\');
   return at == CodePage::npos ? std::string() : std::string(program_path.substr(0, at + 1));
 }
 
@@ -26,12 +33,13 @@ std::string WindowsSettingsPath(std::string_view program_path) {
   return std::string(program_path.substr(0, keep)) + "ini";
 }
 
-std::string WindowsResolveArgument(std::string_view program_dir, std::string_view argument) {
-  if (argument.empty() || ActiveCodePage().Find(argument, ':') == CodePage::npos) return Join(program_dir, argument);
+std::string WindowsResolveArgument(std::string_view program_dir, std::string_view argument, const CodePage& page) {
+  if (argument.empty() || page.Find(argument, ':') == CodePage::npos) return Join(program_dir, argument);
   return std::string(argument);
 }
 
-// The kernel splits a path at every '/' byte, whatever the code page.
+std::string_view PosixBaseName(std::string_view path) { return AfterCut(path, path.rfind('/')); }
+
 std::string PosixProgramDir(std::string_view program_path) {
   std::size_t at = program_path.rfind('/');
   return at == std::string_view::npos ? std::string() : std::string(program_path.substr(0, at + 1));
@@ -46,56 +54,48 @@ std::string PosixResolveArgument(std::string_view program_dir, std::string_view 
 
 namespace {
 
-// The name after the last of `separators`: the whole of `path` when it holds
-// none. `last` finds the last byte of one separator, or npos.
-template <class FindLast>
-std::string_view BaseName(std::string_view path, std::string_view separators, FindLast last) {
-  std::size_t cut = std::string_view::npos;
-  for (char separator : separators) {
-    const std::size_t at = last(path, separator);
-    if (at != std::string_view::npos && (cut == std::string_view::npos || at > cut)) cut = at;
-  }
-  return cut == std::string_view::npos ? path : path.substr(cut + 1);
-}
-
-template <class FindLast>
-bool StartedAsTool(const ProgramStart& start, std::string_view separators, FindLast last) {
+// `base_name` gives the name after a path's last separator under the rules
+// of one system.
+template <class BaseName>
+bool StartedAsTool(const ProgramStart& start, BaseName base_name) {
   if (start.executable.empty()) return false;
-  const std::string_view base = BaseName(start.typed, separators, last);
+  const std::string_view base = base_name(start.typed);
   if (base.size() == start.typed.size()) return true;  // a bare name, found on the search path
   // A link under another name is a program of its own, with a settings file
   // of its own: only a link under the executable's own name stands for it.
-  return start.typed_links_to_executable && base == BaseName(start.executable, separators, last);
+  return start.typed_links_to_executable && base == base_name(start.executable);
 }
 
 }  // namespace
 
-ProgramPlaces WindowsProgramPlaces(const ProgramStart& start) {
-  // A drive letter ("C:conv.exe") names a folder too. Only the backslash can
-  // be a trail byte of a double-byte character.
-  auto last = [](std::string_view text, char separator) {
-    return separator == '\\' ? ActiveCodePage().FindLast(text, separator) : text.rfind(separator);
-  };
-  if (StartedAsTool(start, "\\/:", last)) return {WindowsSettingsPath(start.executable), std::string()};
-  return {WindowsSettingsPath(start.typed), WindowsProgramDir(start.typed)};
+ProgramPlaces WindowsProgramPlaces(const ProgramStart& start, const CodePage& page) {
+  if (StartedAsTool(start, [&page](std::string_view path) { return WindowsBaseName(path, page); })) {
+    return {WindowsSettingsPath(start.executable), std::string()};
+  }
+  return {WindowsSettingsPath(start.typed), WindowsProgramDir(start.typed, page)};
 }
 
 ProgramPlaces PosixProgramPlaces(const ProgramStart& start) {
-  auto last = [](std::string_view text, char separator) { return text.rfind(separator); };
-  if (StartedAsTool(start, "/", last)) return {PosixSettingsPath(start.executable), std::string()};
+  if (StartedAsTool(start, PosixBaseName)) return {PosixSettingsPath(start.executable), std::string()};
   return {PosixSettingsPath(start.typed), PosixProgramDir(start.typed)};
 }
 
 #ifdef _WIN32
-ProgramPlaces ProgramPlacesOf(const ProgramStart& s) { return WindowsProgramPlaces(s); }
-std::string ProgramDirOf(std::string_view p) { return WindowsProgramDir(p); }
+ProgramPlaces ProgramPlacesOf(const ProgramStart& s, const CodePage& c) { return WindowsProgramPlaces(s, c); }
+std::string_view BaseNameOf(std::string_view p, const CodePage& c) { return WindowsBaseName(p, c); }
+std::string ProgramDirOf(std::string_view p, const CodePage& c) { return WindowsProgramDir(p, c); }
 std::string SettingsPathOf(std::string_view p) { return WindowsSettingsPath(p); }
-std::string ResolveArgument(std::string_view d, std::string_view a) { return WindowsResolveArgument(d, a); }
+std::string ResolveArgument(std::string_view d, std::string_view a, const CodePage& c) {
+  return WindowsResolveArgument(d, a, c);
+}
 #else
-ProgramPlaces ProgramPlacesOf(const ProgramStart& s) { return PosixProgramPlaces(s); }
-std::string ProgramDirOf(std::string_view p) { return PosixProgramDir(p); }
+ProgramPlaces ProgramPlacesOf(const ProgramStart& s, const CodePage&) { return PosixProgramPlaces(s); }
+std::string_view BaseNameOf(std::string_view p, const CodePage&) { return PosixBaseName(p); }
+std::string ProgramDirOf(std::string_view p, const CodePage&) { return PosixProgramDir(p); }
 std::string SettingsPathOf(std::string_view p) { return PosixSettingsPath(p); }
-std::string ResolveArgument(std::string_view d, std::string_view a) { return PosixResolveArgument(d, a); }
+std::string ResolveArgument(std::string_view d, std::string_view a, const CodePage&) {
+  return PosixResolveArgument(d, a);
+}
 #endif
 
 }  // namespace cr

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "os/localtime.h"
 #include "os/process.h"
 #include "os/rawfile.h"
 #include "os/replacefile.h"
@@ -15,23 +16,7 @@
 
 namespace cr {
 
-namespace {
-
-#ifdef _WIN32
-constexpr const char* kSeparators = "\\/:";
-#else
-constexpr const char* kSeparators = "/";
-#endif
-
-// The program's file name without its folder, to begin a diagnostic with.
-std::string ProgramName(const std::string& program_path) {
-  const std::size_t slash = program_path.find_last_of(kSeparators);
-  return slash == std::string::npos ? program_path : program_path.substr(slash + 1);
-}
-
-}  // namespace
-
-int RunClosureReport(int argc, const char* const* argv, Clock clock) {
+int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodePage& page) {
   const std::int64_t start_time = clock();
 
   // With no argument vector at all, the program's own full name stands in.
@@ -40,7 +25,7 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock) {
   start.typed = program_path;
   start.executable = RunningExecutable();
   start.typed_links_to_executable = IsLinkToRunningExecutable(program_path);
-  const ProgramPlaces places = ProgramPlacesOf(start);
+  const ProgramPlaces places = ProgramPlacesOf(start, page);
   const std::string& settings_path = places.settings_path;
 
   const auto print_usage = [&] {
@@ -64,14 +49,18 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock) {
     return kWrongArgumentCount;
   }
 
-  const std::string input_path = ResolveArgument(places.argument_dir, argv[1]);
-  const std::string output_path = ResolveArgument(places.argument_dir, argv[2]);
+  const std::string input_path = ResolveArgument(places.argument_dir, argv[1], page);
+  const std::string output_path = ResolveArgument(places.argument_dir, argv[2], page);
 
-  const std::string program_name = ProgramName(program_path);
+  // The program's file name without its folder, to begin a diagnostic with.
+  const std::string program_name(BaseNameOf(program_path, page));
   FileReplacement output;
   try {
     std::vector<std::string> diagnostics;
-    const ReportFragments fragments = LoadReportFragments(settings_path, start_time, &diagnostics);
+    // An instant the system can't convert stamps the heading with nothing.
+    std::optional<LocalTime> start_local;
+    if (LocalTime local; ToLocalTime(start_time, local)) start_local = local;
+    const ReportFragments fragments = LoadReportFragments(settings_path, start_local, page, &diagnostics);
     // Standard output is the program's own messages alone; what it has to say
     // about the settings file goes to standard error, for a scheduler's log.
     for (const std::string& text : diagnostics) {
@@ -95,8 +84,8 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock) {
     // go. The page is made in a new file beside the old one and put in its
     // place only when whole, so a reader never sees a torn page and a failed
     // run leaves the previous page as it was.
-    const bool clash = SameFile(output_path, input_path) || SameFile(output_path, settings_path) ||
-                       IsStandardOutput(output_path);
+    const bool clash =
+        SameFile(output_path, input_path) || SameFile(output_path, settings_path) || IsStandardOutput(output_path);
     if (clash || output.Open(output_path, ReplacePurpose::Page) != ReplaceOutcome::Done) {
       std::printf("Can't open output file: %s", output_path.c_str());
       say_input_failed("");
@@ -110,8 +99,8 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock) {
     {
       std::optional<LineReader> lines;
       if (input_open) lines.emplace(input);
-      TextWriter page(output);
-      converted = ConvertClosureList(page, lines ? &*lines : nullptr, fragments, &notes);
+      TextWriter page_text(output);
+      converted = ConvertClosureList(page_text, lines ? &*lines : nullptr, fragments, page, &notes);
     }
     input.Close();
     // Lines that had to be guessed at are read as well as they can be and the

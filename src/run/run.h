@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/codepage.h"
+
 namespace cr {
 
 // Exit statuses. There is no 3.
@@ -17,16 +19,25 @@ enum ExitStatus : int {
   kReadOrWriteFailed = 5,  // a read, write or close failed after both files opened
 };
 
-// Path rules of a Windows build: only the backslash separates.
-// ProgramDir: the program path up to and including its last backslash, or empty.
-std::string WindowsProgramDir(std::string_view program_path);
+// Path rules of a Windows build. A path is text in the code page `page`: a
+// byte with the code of a separator that is the trail byte of a double-byte
+// character separates nothing.
+// The name after the last '\\', '/' or ':' (a drive letter names a folder
+// too); the whole path when it holds none.
+std::string_view WindowsBaseName(std::string_view path, const CodePage& page);
+// ProgramDir: the program path up to and including its last backslash, or
+// empty; only the backslash counts here.
+std::string WindowsProgramDir(std::string_view program_path, const CodePage& page);
 // The program path less its last three bytes (fewer if shorter), then "ini".
 std::string WindowsSettingsPath(std::string_view program_path);
 // An argument that is empty or holds no colon goes behind `program_dir` with
 // nothing added between them; any other is used unchanged.
-std::string WindowsResolveArgument(std::string_view program_dir, std::string_view argument);
+std::string WindowsResolveArgument(std::string_view program_dir, std::string_view argument, const CodePage& page);
 
-// Path rules of a POSIX build, where a program carries no extension.
+// Path rules of a POSIX build, where a program carries no extension. The
+// kernel splits a path at every '/' byte, whatever the code page.
+// The name after the last '/'; the whole path when it holds none.
+std::string_view PosixBaseName(std::string_view path);
 // ProgramDir: the program path up to and including its last '/', or empty.
 std::string PosixProgramDir(std::string_view program_path);
 // The program path followed by ".ini".
@@ -35,10 +46,12 @@ std::string PosixSettingsPath(std::string_view program_path);
 // `program_dir` with nothing added between them; any other is used unchanged.
 std::string PosixResolveArgument(std::string_view program_dir, std::string_view argument);
 
-// The rules of this build: the Windows ones on Windows, the POSIX ones elsewhere.
-std::string ProgramDirOf(std::string_view program_path);
+// The rules of this build: the Windows ones on Windows, the POSIX ones
+// elsewhere (which need no code page).
+std::string_view BaseNameOf(std::string_view path, const CodePage& page);
+std::string ProgramDirOf(std::string_view program_path, const CodePage& page);
 std::string SettingsPathOf(std::string_view program_path);
-std::string ResolveArgument(std::string_view program_dir, std::string_view argument);
+std::string ResolveArgument(std::string_view program_dir, std::string_view argument, const CodePage& page);
 
 // How the program was started: the program as its launcher named it, and
 // what the system says about the file that runs.
@@ -63,16 +76,17 @@ struct ProgramPlaces {
 // the shell: the settings file beside the executable, relative arguments
 // from the current folder. Any other start, and one whose executable is
 // unknown, follows the program as typed.
-ProgramPlaces WindowsProgramPlaces(const ProgramStart& start);
+ProgramPlaces WindowsProgramPlaces(const ProgramStart& start, const CodePage& page);
 ProgramPlaces PosixProgramPlaces(const ProgramStart& start);
-ProgramPlaces ProgramPlacesOf(const ProgramStart& start);
+ProgramPlaces ProgramPlacesOf(const ProgramStart& start, const CodePage& page);
 
 // Where the run takes its start time from; tests hand in a fixed one.
 using Clock = std::int64_t (*)();
 
 // The whole run for the argument vector `argv` of `argc` entries (argc may be
 // 0): prints its messages on standard output and returns the exit status.
-// `clock` is read once, as the run's first act.
-int RunClosureReport(int argc, const char* const* argv, Clock clock);
+// `clock` is read once, as the run's first act. Paths, settings and the list
+// are text in `page`, the host's code page.
+int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodePage& page);
 
 }  // namespace cr

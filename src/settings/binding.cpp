@@ -36,8 +36,8 @@ static_assert(HeadingComesBeforeNotice(), "the notice is composed from the settl
 
 }  // namespace
 
-ReportFragments LoadReportFragments(const std::string& settings_path, std::int64_t start_time,
-                                    std::vector<std::string>* diagnostics) {
+ReportFragments LoadReportFragments(const std::string& settings_path, const std::optional<LocalTime>& start,
+                                    const CodePage& page, std::vector<std::string>* diagnostics) {
   const auto say = [&](const std::string& text) {
     if (diagnostics != nullptr) diagnostics->push_back(text + "; using the built-in texts");
   };
@@ -75,14 +75,14 @@ ReportFragments LoadReportFragments(const std::string& settings_path, std::int64
   for (const FragmentKey& k : kFragmentKeys) {
     if (k.settle != Settle::Notice) {
       f.*k.field = ReadAndWriteBack(ini, k.key, k.builtin, k.read_size);
-      if (k.settle == Settle::Heading) StampHeader(f.*k.field, start_time);
+      if (k.settle == Settle::Heading) StampHeader(f.*k.field, start, page);
       continue;
     }
     // The built-in notice carries the heading as the first pass stamped it;
     // the second pass then finds a second "*DATE*" or "*TIME*" in the
     // heading alone.
-    f.*k.field = ExpandLineMarkers(ReadAndWriteBack(ini, k.key, ComposeNoClosureDefault(f.Header), k.read_size));
-    StampHeader(f.Header, start_time);
+    f.*k.field = ExpandLineMarkers(ReadAndWriteBack(ini, k.key, ComposeNoClosureDefault(f.Header), k.read_size), page);
+    StampHeader(f.Header, start, page);
   }
 
   // Every step works on the contents in memory; the file is written once,

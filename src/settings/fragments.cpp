@@ -1,5 +1,4 @@
 #include "settings/settings.h"
-#include "text/codepage.h"
 
 namespace cr {
 
@@ -10,9 +9,8 @@ std::string ComposeNoClosureDefault(std::string_view heading) {
   return notice;
 }
 
-std::string ExpandLineMarkers(std::string_view text) {
+std::string ExpandLineMarkers(std::string_view text, const CodePage& page) {
   static constexpr std::string_view kMarker = "[n]";
-  const CodePage& page = ActiveCodePage();
   std::string out;
   out.reserve(text.size());
   std::size_t from = 0;

@@ -8,11 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "os/localtime.h"
 #include "report/fragments.h"
+#include "text/codepage.h"
 
 namespace cr {
 
@@ -62,29 +65,30 @@ inline constexpr FragmentKey kFragmentKeys[] = {
 std::string ComposeNoClosureDefault(std::string_view heading);
 
 // `text` with every line marker "[n]" turned into one line feed, left to
-// right, without overlap; a trail byte of a double-byte character starts
-// none. "a[n]b" gives "a\nb".
-std::string ExpandLineMarkers(std::string_view text);
+// right, without overlap; a trail byte of a double-byte character of `page`
+// starts none. "a[n]b" gives "a\nb".
+std::string ExpandLineMarkers(std::string_view text, const CodePage& page);
 
-// Local time of `time` formatted with the directives %B %d %Y %I %M %S %p
-// (and %%) in English whatever the locale; other characters are copied. The
-// empty text when the conversion fails or the result would exceed 127 bytes.
-// "%B %d, %Y" gives "March 05, 2024".
-std::string FormatTimeText(std::int64_t time, std::string_view format);
+// `time` formatted with the directives %B %d %Y %I %M %S %p (and %%) in
+// English whatever the locale; other characters are copied. The empty text
+// when the result would exceed 127 bytes. "%B %d, %Y" gives "March 05, 2024".
+std::string FormatTimeText(const LocalTime& time, std::string_view format);
 
 // One stamping pass: the first "*DATE*" and then the first "*TIME*" of
-// `heading` are replaced with the date and time of `start_time`, each only
-// when it stands at a position greater than zero.
-void StampHeader(std::string& heading, std::int64_t start_time);
+// `heading` (text in `page`) are replaced with the date and time of
+// `start`, each only when it stands at a position greater than zero. With no
+// start (an instant the system could not convert) they are replaced with
+// nothing.
+void StampHeader(std::string& heading, const std::optional<LocalTime>& start, const CodePage& page);
 
 // The settings phase: every text read from section HTML of the settings file
 // at `settings_path`, with its built-in value as fallback, and written back;
-// the heading stamped from `start_time`. A missing or unwritable settings
+// the heading stamped from `start`; the texts are in `page`. A missing or unwritable settings
 // file is no error: the run goes on with the values read. What the operator
 // should hear about the file (it could not be read, was not understood, could
 // not be written...) is appended to `diagnostics`, one sentence each, without
 // the program's name or a line end.
-ReportFragments LoadReportFragments(const std::string& settings_path, std::int64_t start_time,
-                                    std::vector<std::string>* diagnostics = nullptr);
+ReportFragments LoadReportFragments(const std::string& settings_path, const std::optional<LocalTime>& start,
+                                    const CodePage& page, std::vector<std::string>* diagnostics = nullptr);
 
 }  // namespace cr

@@ -1,6 +1,4 @@
-#include "os/localtime.h"
 #include "settings/settings.h"
-#include "text/codepage.h"
 
 namespace cr {
 
@@ -18,12 +16,10 @@ void AppendTwoDigits(std::string& out, int value) {
 
 }  // namespace
 
-std::string FormatTimeText(std::int64_t time, std::string_view format) {
+std::string FormatTimeText(const LocalTime& t, std::string_view format) {
   // A stamp is a short text; anything longer is a format gone wrong, and
   // leaving it out keeps a heading from growing without bound.
   static constexpr std::size_t kMaxText = 127;
-  LocalTime t;
-  if (!ToLocalTime(time, t)) return std::string();
   std::string out;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%' || i + 1 == format.size()) {
@@ -32,7 +28,7 @@ std::string FormatTimeText(std::int64_t time, std::string_view format) {
     }
     const char directive = format[++i];
     switch (directive) {
-      case 'B': out.append(kMonths[(t.month - 1) % 12]); break;
+      case 'B': out.append(kMonths[(static_cast<unsigned>(t.month) + 11u) % 12]); break;
       case 'd': AppendTwoDigits(out, t.day); break;
       case 'Y': out.append(std::to_string(t.year)); break;
       case 'I': AppendTwoDigits(out, t.hour % 12 == 0 ? 12 : t.hour % 12); break;
@@ -51,13 +47,12 @@ std::string FormatTimeText(std::int64_t time, std::string_view format) {
   return out;
 }
 
-void StampHeader(std::string& heading, std::int64_t start_time) {
-  const CodePage& page = ActiveCodePage();
+void StampHeader(std::string& heading, const std::optional<LocalTime>& start, const CodePage& page) {
   auto stamp = [&](std::string_view placeholder, std::string_view format) {
     // Only the first occurrence counts, and one at the very start stays.
     std::size_t at = page.Find(heading, placeholder);
     if (at == CodePage::npos || at == 0) return;
-    heading.replace(at, placeholder.size(), FormatTimeText(start_time, format));
+    heading.replace(at, placeholder.size(), start ? FormatTimeText(*start, format) : std::string());
   };
   stamp("*DATE*", "%B %d, %Y");
   stamp("*TIME*", "%I:%M:%S %p");

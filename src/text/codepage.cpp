@@ -47,6 +47,16 @@ std::size_t CodePage::FindLast(std::string_view text, char ch) const {
   return last;
 }
 
+std::size_t CodePage::FindLastOf(std::string_view text, std::string_view chars) const {
+  if (!double_byte_) return text.find_last_of(chars);
+  std::size_t last = npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (chars.find(text[i]) != std::string_view::npos && !lead_[static_cast<unsigned char>(text[i])]) last = i;
+    if (lead_[static_cast<unsigned char>(text[i])]) ++i;  // its trail byte is no character of its own
+  }
+  return last;
+}
+
 std::size_t CodePage::Find(std::string_view text, std::string_view needle, std::size_t from) const {
   if (from > text.size()) return npos;
   if (!double_byte_) return text.find(needle, from);
@@ -56,11 +66,5 @@ std::size_t CodePage::Find(std::string_view text, std::string_view needle, std::
   }
   return npos;
 }
-
-namespace detail {
-CodePage active_code_page;
-}  // namespace detail
-
-void SetActiveCodePage(const CodePage& code_page) { detail::active_code_page = code_page; }
 
 }  // namespace cr

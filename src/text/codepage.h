@@ -1,10 +1,11 @@
 // Code-page-aware searches over 8-bit text.
 //
-// Texts are bytes in the process's code page. In a double-byte code page a
-// lead byte and the byte after it form one character, so a trail byte that
-// happens to have the code of '\\', ',' or '[' must never match. Every search
-// that cares about that goes through this module; in single-byte and UTF-8
-// code sets the searches are plain byte searches.
+// Texts are bytes in a code page the caller names: the program learns the
+// host's once at start and hands it to every search. In a double-byte code
+// page a lead byte and the byte after it form one character, so a trail byte
+// that happens to have the code of '\\', ',' or '[' must never match. Every
+// search that cares about that goes through this module; in single-byte and
+// UTF-8 code sets the searches are plain byte searches.
 #pragma once
 
 #include <array>
@@ -45,6 +46,8 @@ class CodePage {
   }
   // Position of the last character `ch`, or npos.
   std::size_t FindLast(std::string_view text, char ch) const;
+  // Position of the last character that is one of `chars`, or npos.
+  std::size_t FindLastOf(std::string_view text, std::string_view chars) const;
   // Position of the first occurrence of `needle` starting at a character
   // boundary at or after `from`, or npos. An empty needle is found at `from`.
   std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0) const;
@@ -57,14 +60,5 @@ class CodePage {
   bool double_byte_ = false;
   std::array<bool, 256> lead_{};
 };
-
-namespace detail {
-extern CodePage active_code_page;
-}  // namespace detail
-
-// The code page every search of the program uses. Single-byte until set.
-inline const CodePage& ActiveCodePage() { return detail::active_code_page; }
-// Chosen once at start (and by tests that need a double-byte table).
-void SetActiveCodePage(const CodePage& code_page);
 
 }  // namespace cr

@@ -12,9 +12,9 @@ namespace crfuzz {
 // The selector's two low bits pick the code page: 0 single byte; 1 lead
 // bytes 0x81 to 0xFE (as GBK); 2 lead bytes 0x81 to 0x9F and 0xE0 to 0xFC,
 // with single-byte characters between them (as Shift_JIS); 3 lead bytes 0xA1
-// to 0xF9 (as Big5). Sets the program's code page and returns the lead
-// bytes, for a reference to walk characters on its own.
-inline std::array<bool, 256> ChooseCodePage(std::uint8_t selector) {
+// to 0xF9 (as Big5). The code page's lead bytes, for a reference to walk
+// characters on its own; CodePageOf makes the code page the program is given.
+inline std::array<bool, 256> ChooseLeadBytes(std::uint8_t selector) {
   std::array<bool, 256> lead{};
   const auto mark = [&lead](int first, int last) {
     for (int b = first; b <= last; ++b) lead[b] = true;
@@ -28,8 +28,13 @@ inline std::array<bool, 256> ChooseCodePage(std::uint8_t selector) {
     case 3: mark(0xA1, 0xF9); break;
     default: break;
   }
-  cr::SetActiveCodePage((selector & 3) == 0 ? cr::CodePage::SingleByte() : cr::CodePage::WithLeadBytes(lead));
   return lead;
+}
+
+inline cr::CodePage CodePageOf(const std::array<bool, 256>& lead) {
+  for (bool b : lead)
+    if (b) return cr::CodePage::WithLeadBytes(lead);
+  return cr::CodePage::SingleByte();
 }
 
 }  // namespace crfuzz

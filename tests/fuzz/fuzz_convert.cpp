@@ -26,8 +26,7 @@ std::vector<std::size_t> RefAll(std::string_view s, char ch, const std::array<bo
 // The code page's searches against the walk above: every character `ch`
 // found in turn, the last one, the first from a few character boundaries
 // inside the text, and a needle starting at a boundary.
-void CheckSearches(std::string_view s, char ch, const std::array<bool, 256>& lead) {
-  const cr::CodePage& page = cr::ActiveCodePage();
+void CheckSearches(std::string_view s, char ch, const std::array<bool, 256>& lead, const cr::CodePage& page) {
   const std::vector<std::size_t> all = RefAll(s, ch, lead);
   std::size_t at = page.Find(s, ch);
   for (std::size_t expected : all) {
@@ -129,13 +128,14 @@ RefFields RefRead(std::string_view line, bool first_line, const std::array<bool,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const std::array<bool, 256> lead = crfuzz::ChooseCodePage(data[0]);
+  const std::array<bool, 256> lead = crfuzz::ChooseLeadBytes(data[0]);
+  const cr::CodePage page = crfuzz::CodePageOf(lead);
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  for (char ch : {',', '\\', '[', text.empty() ? 'x' : text.back()}) CheckSearches(text, ch, lead);
+  for (char ch : {',', '\\', '[', text.empty() ? 'x' : text.back()}) CheckSearches(text, ch, lead, page);
 
   // ParseClosureLine on the whole input as one line: the reference's fields.
-  const auto r = cr::ParseClosureLine(text);
+  const auto r = cr::ParseClosureLine(text, page);
   const RefFields whole = RefRead(text, false, lead);
   if (r.has_value() != whole.usable) __builtin_trap();
   if (r && (r->Category != whole.category || r->Org != whole.org || r->Status != whole.status)) __builtin_trap();
@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cr::LineReader in(source, 1 + data[0] % 32);
   cr::StringSink sink;
   cr::TextWriter out(sink);
-  if (cr::ConvertClosureList(out, &in, f) != cr::ConvertResult::Ok) __builtin_trap();
+  if (cr::ConvertClosureList(out, &in, f, page) != cr::ConvertResult::Ok) __builtin_trap();
 
   std::string expected = "<html>\r\n<body>\r\n";
   std::string current;

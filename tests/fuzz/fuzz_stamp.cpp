@@ -4,6 +4,7 @@
 // placeholders and the line markers.
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "fuzz_common.h"
@@ -61,26 +62,30 @@ void RefPass(std::string& heading, std::int64_t when, const std::array<bool, 256
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 9) return 0;
   ::setenv("TZ", "UTC0", 1);
-  const std::array<bool, 256> lead = crfuzz::ChooseCodePage(data[0]);
+  const std::array<bool, 256> lead = crfuzz::ChooseLeadBytes(data[0]);
+  const cr::CodePage page = crfuzz::CodePageOf(lead);
   std::int64_t when;
   std::memcpy(&when, data + 1, sizeof when);
   // Mostly instants whose year has four digits, where the reference applies.
   if (data[0] & 4) when %= 253402300800;  // before the year 10000
   const std::string text(reinterpret_cast<const char*>(data) + 9, size - 9);
 
-  const std::string date = cr::FormatTimeText(when, "%B %d, %Y");
-  const std::string time = cr::FormatTimeText(when, "%I:%M:%S %p");
+  // The run converts its instant as the program does; the stamps take the result.
+  std::optional<cr::LocalTime> local;
+  if (cr::LocalTime t; cr::ToLocalTime(when, t)) local = t;
+  const std::string date = local ? cr::FormatTimeText(*local, "%B %d, %Y") : std::string();
+  const std::string time = local ? cr::FormatTimeText(*local, "%I:%M:%S %p") : std::string();
   const std::string ref_date = RefTime(when, "%B %d, %Y");
   if (!ref_date.empty() && (date != ref_date || time != RefTime(when, "%I:%M:%S %p"))) __builtin_trap();
 
   std::string heading = text, reference = text;
   for (int pass = 0; pass < 2; ++pass) {
-    cr::StampHeader(heading, when);
+    cr::StampHeader(heading, local, page);
     if (!ref_date.empty()) RefPass(reference, when, lead);
   }
   if (!ref_date.empty() && heading != reference) __builtin_trap();
 
-  if (cr::ExpandLineMarkers(text) != RefExpand(text, lead)) __builtin_trap();
-  if (cr::FormatTimeText(when, text).size() > 127) __builtin_trap();
+  if (cr::ExpandLineMarkers(text, page) != RefExpand(text, lead)) __builtin_trap();
+  if (local && cr::FormatTimeText(*local, text).size() > 127) __builtin_trap();
   return 0;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "codepage_scope.h"
+#include "codepages.h"
 #include "report/report.h"
 #include "support.h"
 #include "text/codepage.h"
@@ -28,12 +28,14 @@ ReportFragments Short() {
   return f;
 }
 
+const CodePage kSingleByte = CodePage::SingleByte();
+
 std::string Convert(const std::string* input_bytes, const ReportFragments& f = Short()) {
   MemorySource source(input_bytes != nullptr ? *input_bytes : std::string_view());
   LineReader input(source);
   StringSink sink;
   TextWriter output(sink);
-  EXPECT_EQ(ConvertClosureList(output, input_bytes ? &input : nullptr, f), ConvertResult::Ok);
+  EXPECT_EQ(ConvertClosureList(output, input_bytes ? &input : nullptr, f, kSingleByte), ConvertResult::Ok);
   SlackView rest;
   if (input_bytes != nullptr) {
     EXPECT_FALSE(input.ReadLine(rest)) << "the input is read to its end";
@@ -188,7 +190,7 @@ TEST(Convert, PiecesOfEveryLengthComeOutExact) {
 TEST(Convert, TheFastRoadReadsLikeTheFieldByFieldReading) {
   static const char kBytes[] = {'"', '"', '"', ',', ',', ' ', '\t', '\r', 'a', 'b', 'S', '\x82'};
   for (bool double_byte : {false, true}) {
-    if (double_byte) SetActiveCodePage(crtest::EastAsianCodePage());
+    const CodePage page = double_byte ? crtest::EastAsianCodePage() : kSingleByte;
     std::mt19937 gen(7);
     for (int list = 0; list < 2000; ++list) {
       std::string input, body;
@@ -210,7 +212,7 @@ TEST(Convert, TheFastRoadReadsLikeTheFieldByFieldReading) {
         if (!heading) body += "H\r\n";
         std::string text;
         LineReading reading;
-        ReadClosureLine(line, number == 1, text, reading);
+        ReadClosureLine(line, number == 1, page, text, reading);
         if (!line.empty() && reading.Irregular()) irregular.push_back(static_cast<std::uint64_t>(number));
         if (line.empty() || !reading.usable) continue;
         const std::string category = text.substr(0, reading.category_size);
@@ -228,13 +230,12 @@ TEST(Convert, TheFastRoadReadsLikeTheFieldByFieldReading) {
       StringSink sink;
       TextWriter out(sink);
       ListNotes notes;
-      ASSERT_EQ(ConvertClosureList(out, &in, Short(), &notes), ConvertResult::Ok);
+      ASSERT_EQ(ConvertClosureList(out, &in, Short(), page, &notes), ConvertResult::Ok);
       ASSERT_EQ(sink.bytes, "<html>\r\n<body>\r\n" + body + "</body>\r\n</html>\r\n") << testing::PrintToString(input);
       std::vector<std::uint64_t> noted;
       for (const ListNotes::Note& note : notes.shown) noted.push_back(note.line_number);
       ASSERT_EQ(noted, irregular) << testing::PrintToString(input);
     }
-    SetActiveCodePage(CodePage::SingleByte());
   }
 }
 
@@ -246,7 +247,7 @@ TEST(Convert, TwentyIrregularLinesAreDescribedAndTheRestCounted) {
   StringSink sink;
   TextWriter out(sink);
   ListNotes notes;
-  EXPECT_EQ(ConvertClosureList(out, &in, Short(), &notes), ConvertResult::Ok);
+  EXPECT_EQ(ConvertClosureList(out, &in, Short(), kSingleByte, &notes), ConvertResult::Ok);
   ASSERT_EQ(notes.shown.size(), 20u);
   EXPECT_EQ(notes.shown[0].line_number, 1u);
   EXPECT_EQ(notes.shown[19].line_number, 39u);
@@ -286,7 +287,7 @@ TEST(Convert, AFailingOutputStopsTheConversion) {
   LineReader in(source);
   FullSink sink(1000);
   TextWriter out(sink);
-  EXPECT_EQ(ConvertClosureList(out, &in, Short()), ConvertResult::WriteFailed);
+  EXPECT_EQ(ConvertClosureList(out, &in, Short(), kSingleByte), ConvertResult::WriteFailed);
   EXPECT_EQ(sink.calls, 1) << "nothing more is tried after the first failed write";
 }
 
@@ -295,7 +296,7 @@ TEST(Convert, AFailingInputIsReportedAsSuch) {
   LineReader in(source);
   StringSink sink;
   TextWriter out(sink);
-  EXPECT_EQ(ConvertClosureList(out, &in, Short()), ConvertResult::ReadFailed);
+  EXPECT_EQ(ConvertClosureList(out, &in, Short(), kSingleByte), ConvertResult::ReadFailed);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "codepage_scope.h"
+#include "codepages.h"
 #include "report/report.h"
 #include "text/codepage.h"
 
@@ -29,8 +29,10 @@ void PrintTo(const Fields& f, std::ostream* os) {
 // first two commas c1 and c2 (characters of their own), Category from 1 for
 // c1-2 bytes, Org from c1+2 for c2-c1-3, Status from c2+2 for L-c2-3, each
 // clamped to the line.
-Fields OldCut(std::string_view line) {
-  const CodePage& page = ActiveCodePage();
+const CodePage kSingleByte = CodePage::SingleByte();
+const CodePage kEastAsian = crtest::EastAsianCodePage();
+
+Fields OldCut(std::string_view line, const CodePage& page = kSingleByte) {
   const std::size_t c1 = page.Find(line, ',');
   if (c1 == CodePage::npos || c1 + 1 >= line.size()) return {};
   const std::size_t c2 = page.Find(line, ',', c1 + 1);
@@ -44,8 +46,8 @@ Fields OldCut(std::string_view line) {
   return {true, piece(1, a - 2), piece(a + 2, b - a - 3), piece(b + 2, length - b - 3)};
 }
 
-Fields NewReading(std::string_view line) {
-  const std::optional<ClosureRecord> r = ParseClosureLine(line);
+Fields NewReading(std::string_view line, const CodePage& page = kSingleByte) {
+  const std::optional<ClosureRecord> r = ParseClosureLine(line, page);
   if (!r) return {};
   return {true, r->Category, r->Org, r->Status};
 }
@@ -65,8 +67,8 @@ TEST_P(Reading, OldCutAndNewReading) {
   EXPECT_EQ(NewReading(c.line), c.reading);
   std::string text;
   LineReading reading;
-  ReadClosureLine(c.line, false, text, reading);
-  EXPECT_EQ(DescribeIrregularities(reading, text), c.note);
+  ReadClosureLine(c.line, false, kSingleByte, text, reading);
+  EXPECT_EQ(DescribeIrregularities(reading, text, kSingleByte), c.note);
   EXPECT_EQ(reading.Irregular(), !c.note.empty());
 }
 
@@ -201,43 +203,45 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"", kSkipped, kSkipped, "fewer than two separating commas; skipped"}));
 
 TEST(Reading, TrailBytesAreNeverCommasAndQuotesAlwaysQuotes) {
-  crtest::DoubleByteScope double_byte;
+  const auto read = [](std::string_view line) { return NewReading(line, kEastAsian); };
   // 0x82 0x2C is a character of two bytes; its second byte has the code of
   // the comma.
-  EXPECT_EQ(NewReading("\"A\x82,\",\"B\",\"C\""), (Fields{true, "A\x82,", "B", "C"}));
+  EXPECT_EQ(read("\"A\x82,\",\"B\",\"C\""), (Fields{true, "A\x82,", "B", "C"}));
   // A quote is never a trail byte: a lead byte before one stands alone, as
   // in a list exported with lead bytes the host's code page lacks. The cut
   // by position read such lines so too.
   for (const std::string line : {"\"A\x82\",\"B\x82\",\"C\x82\"", "\"\xEC\xE3\",\"\xE3\",\"\x82\"\""}) {
-    EXPECT_EQ(NewReading(line), OldCut(line)) << testing::PrintToString(line);
+    EXPECT_EQ(read(line), OldCut(line, kEastAsian)) << testing::PrintToString(line);
   }
-  EXPECT_EQ(NewReading("\"A\x82\"\"\",\"B\",\"C\""), (Fields{true, "A\x82\"", "B", "C"}));
-  EXPECT_EQ(NewReading("A\x82,B,C\x82\"D"), Fields{}) << "one separating comma";
-  EXPECT_EQ(NewReading("A\x82,,B,C"), (Fields{true, "A\x82,", "B", "C"}));
+  EXPECT_EQ(read("\"A\x82\"\"\",\"B\",\"C\""), (Fields{true, "A\x82\"", "B", "C"}));
+  EXPECT_EQ(read("A\x82,B,C\x82\"D"), Fields{}) << "one separating comma";
+  EXPECT_EQ(read("A\x82,,B,C"), (Fields{true, "A\x82,", "B", "C"}));
   // Nor blanks or carriage returns to drop.
-  EXPECT_EQ(NewReading("A\x82 ,B,C\x82\r"), (Fields{true, "A\x82 ", "B", "C\x82\r"}));
+  EXPECT_EQ(read("A\x82 ,B,C\x82\r"), (Fields{true, "A\x82 ", "B", "C\x82\r"}));
+  // The single-byte reading of the same line splits at the byte.
+  EXPECT_EQ(NewReading("A\x82,,B,C"), (Fields{true, "A\x82", "", "B, C"}));
 }
 
 TEST(Reading, OnlyTheListsFirstLineLosesAByteOrderMark) {
   std::string text;
   LineReading reading;
-  ReadClosureLine("\xEF\xBB\xBF\"S\",\"O\",\"C\"", true, text, reading);
+  ReadClosureLine("\xEF\xBB\xBF\"S\",\"O\",\"C\"", true, kSingleByte, text, reading);
   EXPECT_EQ(text, "SOC");
   EXPECT_EQ(reading.category_size, 1u);
-  EXPECT_EQ(DescribeIrregularities(reading, text), "a byte-order mark begins the list; read without it");
-  ReadClosureLine("\xEF\xBB\xBF\"S\",\"O\",\"C\"", false, text, reading);
-  EXPECT_EQ(DescribeIrregularities(reading, text),
+  EXPECT_EQ(DescribeIrregularities(reading, text, kSingleByte), "a byte-order mark begins the list; read without it");
+  ReadClosureLine("\xEF\xBB\xBF\"S\",\"O\",\"C\"", false, kSingleByte, text, reading);
+  EXPECT_EQ(DescribeIrregularities(reading, text, kSingleByte),
             "the category holds a double quote but is not in double quotes; read as \"\xEF\xBB\xBF\"S\"\"");
 }
 
 TEST(Reading, TheLogShowsAFieldShortAndOnOneLine) {
   std::string text;
   LineReading reading;
-  ReadClosureLine("\"S\",\"O\"," + std::string(300, 'x'), false, text, reading);
-  EXPECT_EQ(DescribeIrregularities(reading, text),
+  ReadClosureLine("\"S\",\"O\"," + std::string(300, 'x'), false, kSingleByte, text, reading);
+  EXPECT_EQ(DescribeIrregularities(reading, text, kSingleByte),
             "the status is not in double quotes; read as \"" + std::string(100, 'x') + "...\"");
-  ReadClosureLine(std::string("a\tb,c\0d,e\x7F", 10), false, text, reading);
-  EXPECT_EQ(DescribeIrregularities(reading, text),
+  ReadClosureLine(std::string("a\tb,c\0d,e\x7F", 10), false, kSingleByte, text, reading);
+  EXPECT_EQ(DescribeIrregularities(reading, text, kSingleByte),
             "the category is not in double quotes; read as \"a\\x09b\"; "
             "the organisation is not in double quotes; read as \"c\\x00d\"; "
             "the status is not in double quotes; read as \"e\\x7F\"");
@@ -269,15 +273,14 @@ std::string RandomField(std::mt19937& gen, bool commas, bool double_byte) {
 
 TEST(Reading, EveryLineTheOldCutReadRightReadsTheSame) {
   for (bool double_byte : {false, true}) {
-    if (double_byte) SetActiveCodePage(crtest::EastAsianCodePage());
+    const CodePage& page = double_byte ? kEastAsian : kSingleByte;
     std::mt19937 gen(20261216);
     for (int i = 0; i < 20000; ++i) {
       const std::string line = "\"" + RandomField(gen, false, double_byte) + "\",\"" +
                                RandomField(gen, false, double_byte) + "\",\"" + RandomField(gen, true, double_byte) +
                                "\"";
-      ASSERT_EQ(NewReading(line), OldCut(line)) << testing::PrintToString(line);
+      ASSERT_EQ(NewReading(line, page), OldCut(line, page)) << testing::PrintToString(line);
     }
-    SetActiveCodePage(CodePage::SingleByte());
   }
 }
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "codepage_scope.h"
-
-#include "text/codepage.h"
+#include "codepages.h"
 #include "run/run.h"
+#include "text/codepage.h"
 
 namespace cr {
 namespace {
+
+const CodePage kSingleByte = CodePage::SingleByte();
+const CodePage kEastAsian = crtest::EastAsianCodePage();
 
 struct WindowsCase {
   std::string program, dir, settings, argument, resolved;
@@ -32,20 +34,45 @@ TEST(WindowsPaths, FollowTheProgramAsTyped) {
            WindowsCase{"", "", "ini", "in.csv", "in.csv"},
            WindowsCase{"D:/tools/conv.exe", "", "D:/tools/conv.ini", "in.csv", "in.csv"},
        }) {
-    EXPECT_EQ(WindowsProgramDir(c.program), c.dir) << c.program;
+    EXPECT_EQ(WindowsProgramDir(c.program, kSingleByte), c.dir) << c.program;
     EXPECT_EQ(WindowsSettingsPath(c.program), c.settings) << c.program;
-    EXPECT_EQ(WindowsResolveArgument(c.dir, c.argument), c.resolved) << c.argument;
+    EXPECT_EQ(WindowsResolveArgument(c.dir, c.argument, kSingleByte), c.resolved) << c.argument;
   }
 }
 
 TEST(WindowsPaths, ABackslashThatIsATrailByteDoesNotSeparate) {
-  {
-    crtest::DoubleByteScope double_byte;
-    // 0x95 0x5C is one character (its trail byte has the backslash's code).
-    EXPECT_EQ(WindowsProgramDir("D:\\tools\\\x95\\conv.exe"), "D:\\tools\\");
-    EXPECT_EQ(WindowsResolveArgument("", "\x95:"), "\x95:") << "a colon of its own still counts";
+  // 0x95 0x5C is one character (its trail byte has the backslash's code).
+  EXPECT_EQ(WindowsProgramDir("D:\\tools\\\x95\\conv.exe", kEastAsian), "D:\\tools\\");
+  EXPECT_EQ(WindowsResolveArgument("", "\x95:", kEastAsian), "\x95:") << "a colon of its own still counts";
+  EXPECT_EQ(WindowsProgramDir("D:\\tools\\\x95\\conv.exe", kSingleByte), "D:\\tools\\\x95\\");
+}
+
+struct BaseNameCase {
+  std::string path, single_byte, east_asian;
+};
+
+// The name a diagnostic begins with and a start from the search path is
+// told by: one rule for every separator.
+TEST(WindowsPaths, TheBaseNameFollowsTheLastSeparatorOfItsOwn) {
+  for (const BaseNameCase& c : {
+           BaseNameCase{"D:\\tools\\conv.exe", "conv.exe", "conv.exe"},
+           BaseNameCase{"D:/tools/conv.exe", "conv.exe", "conv.exe"},
+           BaseNameCase{"C:conv.exe", "conv.exe", "conv.exe"},
+           BaseNameCase{"D:\\tools/sub\\conv.exe", "conv.exe", "conv.exe"},
+           BaseNameCase{"conv.exe", "conv.exe", "conv.exe"},
+           BaseNameCase{"D:\\tools\\", "", ""},
+           BaseNameCase{"", "", ""},
+           // A trail byte with the backslash's code is part of its character.
+           BaseNameCase{"D:\\\x95\\conv.exe", "conv.exe", "\x95\\conv.exe"},
+           BaseNameCase{"\x95\\", "", "\x95\\"},
+           // The byte after a trail byte starts a character again.
+           BaseNameCase{"D:\\\x95\x95\\conv.exe", "conv.exe", "conv.exe"},
+       }) {
+    EXPECT_EQ(WindowsBaseName(c.path, kSingleByte), c.single_byte) << c.path;
+    EXPECT_EQ(WindowsBaseName(c.path, kEastAsian), c.east_asian) << c.path;
   }
-  EXPECT_EQ(WindowsProgramDir("D:\\tools\\\x95\\conv.exe"), "D:\\tools\\\x95\\");
+  EXPECT_EQ(PosixBaseName("/srv/a\x81/closure-report"), "closure-report");
+  EXPECT_EQ(PosixBaseName("D:\\tools\\conv"), "D:\\tools\\conv");
 }
 
 struct PosixCase {
@@ -71,7 +98,6 @@ TEST(PosixPaths, FollowTheProgramAsTyped) {
 TEST(PosixPaths, EverySlashByteSeparatesWhateverTheCodePage) {
   // The kernel reads "/srv/a\x81/closure-report" as the folder "a\x81": the
   // program's folder must agree, or settings and arguments would part ways.
-  crtest::DoubleByteScope double_byte;
   EXPECT_EQ(PosixProgramDir("/srv/a\x81/closure-report"), "/srv/a\x81/");
 }
 
@@ -118,13 +144,13 @@ TEST(ProgramPlaces, WindowsStartsFromTheSearchPathAlike) {
            PlacesCase{"D:/tools/conv.exe", exe, false, "D:/tools/conv.ini", ""},
            PlacesCase{"D:\\tools\\conv.exe", exe, false, "D:\\tools\\conv.ini", "D:\\tools\\"},
        }) {
-    const ProgramPlaces places = WindowsProgramPlaces({c.typed, c.executable, c.link});
+    const ProgramPlaces places = WindowsProgramPlaces({c.typed, c.executable, c.link}, kSingleByte);
     EXPECT_EQ(places.settings_path, c.settings) << c.typed;
     EXPECT_EQ(places.argument_dir, c.argument_dir) << c.typed;
   }
-  crtest::DoubleByteScope double_byte;
   // 0x95 0x5C is one character: the name holds no folder, and is a bare name.
-  EXPECT_EQ(WindowsProgramPlaces({"\x95\\.exe", exe, false}).settings_path, ini);
+  EXPECT_EQ(WindowsProgramPlaces({"\x95\\.exe", exe, false}, kEastAsian).settings_path, ini);
+  EXPECT_EQ(WindowsProgramPlaces({"\x95\\.exe", exe, false}, kSingleByte).settings_path, "\x95\\.ini");
 }
 
 }  // namespace

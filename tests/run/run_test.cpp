@@ -27,10 +27,10 @@ TEST(Run, AnEmptyArgumentVectorPrintsTheUsageWithTheProgramsOwnName) {
   ASSERT_GT(n, 0);
   const std::string name(self, static_cast<std::size_t>(n));
   testing::internal::CaptureStdout();
-  const int status = RunClosureReport(0, nullptr, FixedClock);
+  const int status = RunClosureReport(0, nullptr, FixedClock, CodePage::SingleByte());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Correct usage is:\n" + name + " CSVFilename HTMLFilename\n\nThe ini file named:\n" +
-                SettingsPathOf(name) + "\nwill be used for additional program info.\n");
+            "Correct usage is:\n" + name + " CSVFilename HTMLFilename\n\nThe ini file named:\n" + SettingsPathOf(name) +
+                "\nwill be used for additional program info.\n");
   EXPECT_EQ(status, kWrongArgumentCount);
   EXPECT_FALSE(crtest::FileExists(SettingsPathOf(name)));
 }
@@ -43,10 +43,13 @@ TEST(Run, TakesItsStartTimeFromTheGivenClockOnce) {
   const char* argv[] = {program.c_str(), "in.csv", "out.htm"};
   crtest::SetTimeZone("UTC0");
   testing::internal::CaptureStdout();
-  const int status = RunClosureReport(3, argv, [] {
-    ++reads;
-    return FixedClock();
-  });
+  const int status = RunClosureReport(
+      3, argv,
+      [] {
+        ++reads;
+        return FixedClock();
+      },
+      CodePage::SingleByte());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Completed successfully.\n");
   EXPECT_EQ(status, kCompleted);
   EXPECT_EQ(reads, 1);

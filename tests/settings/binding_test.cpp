@@ -16,8 +16,9 @@
 namespace cr {
 namespace {
 
-constexpr std::int64_t kFirst = crtest::kMarch5;
-constexpr std::int64_t kSecond = crtest::kNov30;
+const std::optional<LocalTime> kFirst = crtest::kMarch5Utc;
+const std::optional<LocalTime> kSecond = crtest::kNov30Utc;
+const CodePage kSingleByte = CodePage::SingleByte();
 
 const std::string kStampedFirst = crtest::Heading();
 const std::string kStampedSecond = crtest::Heading("November 30, 2024 at 03:45:00 PM");
@@ -27,13 +28,12 @@ const std::string kExpandedNoticeSuffix =
 
 class Binding : public testing::Test {
  protected:
-  void SetUp() override { crtest::SetTimeZone("UTC0"); }
   std::string Ini() const { return dir_ / "closure-report.ini"; }
   crtest::TempDir dir_;
 };
 
 TEST_F(Binding, FirstRunCreatesTheCompleteFile) {
-  const ReportFragments f = LoadReportFragments(Ini(), kFirst);
+  const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
   EXPECT_EQ(crtest::ReadFile(Ini()), crtest::FirstRunSettings());
   EXPECT_EQ(f.HtmlOpen, "<html>");
   EXPECT_EQ(f.HtmlClose, "</html>");
@@ -49,10 +49,10 @@ TEST_F(Binding, FirstRunCreatesTheCompleteFile) {
 }
 
 TEST_F(Binding, LaterRunsKeepTheNoticeOfTheFirstAndLeaveACompleteFileAlone) {
-  LoadReportFragments(Ini(), kFirst);
+  LoadReportFragments(Ini(), kFirst, kSingleByte);
   const auto written = std::filesystem::last_write_time(Ini());
   for (int run = 0; run < 3; ++run) {
-    const ReportFragments f = LoadReportFragments(Ini(), kSecond);
+    const ReportFragments f = LoadReportFragments(Ini(), kSecond, kSingleByte);
     EXPECT_EQ(f.Header, kStampedSecond);
     EXPECT_EQ(f.NoClosureHeader, kStampedFirst + kExpandedNoticeSuffix);
     EXPECT_EQ(f.OrgStatusSeparator, " is ") << "blanks survive every run";
@@ -74,7 +74,7 @@ TEST_F(Binding, OperatorEditsAreTakenAndKeptByteForByte) {
       "Unknown=kept\n"
       "; end\n";
   crtest::WriteFile(Ini(), edited);
-  const ReportFragments f = LoadReportFragments(Ini(), kFirst);
+  const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
   EXPECT_EQ(f.HtmlOpen, "<html lang=\"en\">");
   EXPECT_EQ(f.BodyClose, "") << "an empty value is a value";
   EXPECT_EQ(f.Header, "<h1>09:07:02 AM on March 05, 2024</h1>");
@@ -104,7 +104,7 @@ TEST_F(Binding, OperatorEditsAreTakenAndKeptByteForByte) {
 
 TEST_F(Binding, StoredHeadingComposesTheMissingNoticeAfterTheFirstPass) {
   crtest::WriteFile(Ini(), "[HTML]\r\nHeader=x*DATE**DATE*\r\n");
-  const ReportFragments f = LoadReportFragments(Ini(), kFirst);
+  const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
   EXPECT_EQ(f.Header, "xMarch 05, 2024March 05, 2024");
   EXPECT_EQ(f.NoClosureHeader, "xMarch 05, 2024*DATE*" + kExpandedNoticeSuffix);
   EXPECT_NE(crtest::ReadFile(Ini()).find("NoClosureHeader=xMarch 05, 2024*DATE*[n]<BR>"), std::string::npos);
@@ -114,7 +114,7 @@ TEST_F(Binding, ReadLimitsCutTheRecordButNeverTheFile) {
   const std::string long_close(400, 'c'), long_open(3500, 'o'), long_header(2990, 'h');
   crtest::WriteFile(Ini(), "[HTML]\r\nHtmlClose=" + long_close + "\r\nHtmlOpen=" + long_open + "\r\nHeader=x" +
                                long_header + "\r\n");
-  const ReportFragments f = LoadReportFragments(Ini(), kFirst);
+  const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
   EXPECT_EQ(f.HtmlClose, long_close.substr(0, 299));
   EXPECT_EQ(f.HtmlOpen, long_open.substr(0, 2999));
   // The composed notice fallback is cut like a stored value, and stored cut.
@@ -129,7 +129,7 @@ TEST_F(Binding, ReadLimitsCutTheRecordButNeverTheFile) {
 
 TEST_F(Binding, ValuesExactlyAtTheLimitAreWhole) {
   crtest::WriteFile(Ini(), "[HTML]\nHtmlClose=" + std::string(299, 'c') + "\nHtmlOpen=" + std::string(2999, 'o') + "\n");
-  const ReportFragments f = LoadReportFragments(Ini(), kFirst);
+  const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
   EXPECT_EQ(f.HtmlClose.size(), 299u);
   EXPECT_EQ(f.HtmlOpen.size(), 2999u);
 }
@@ -137,7 +137,7 @@ TEST_F(Binding, ValuesExactlyAtTheLimitAreWhole) {
 TEST_F(Binding, SettingsThatCannotBeCreatedGiveTheBuiltInsAndSaySo) {
   std::vector<std::string> said;
   const std::string path = dir_ / "no/such/folder.ini";
-  EXPECT_EQ(LoadReportFragments(path, kFirst, &said).OrgStatusSeparator, " is ");
+  EXPECT_EQ(LoadReportFragments(path, kFirst, kSingleByte, &said).OrgStatusSeparator, " is ");
   ASSERT_EQ(said.size(), 1u) << "a missing file is no news, one that can't be made is";
   EXPECT_EQ(said[0].rfind("can't create settings file " + path + ": ", 0), 0u) << said[0];
 }
@@ -161,7 +161,7 @@ TEST_P(UnusedSettings, GiveTheBuiltInsAndOneSentenceAndAreLeftAlone) {
   const auto regular = [&] { return fs::is_regular_file(Ini(), ec); };
   const std::string bytes = regular() ? crtest::ReadFile(Ini()) : "";
   std::vector<std::string> said;
-  const ReportFragments f = LoadReportFragments(Ini(), kFirst, &said);
+  const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte, &said);
   EXPECT_EQ(f.Header, kStampedFirst);
   EXPECT_EQ(f.HtmlOpen, "<html>");
   std::string expected = GetParam().said;

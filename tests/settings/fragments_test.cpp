@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "codepage_scope.h"
-
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "text/codepage.h"
+#include "codepages.h"
 #include "settings/settings.h"
+#include "text/codepage.h"
 
 namespace cr {
 namespace {
 
+const CodePage kSingleByte = CodePage::SingleByte();
 const std::string kBuiltInHeader = "<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>";
 
 TEST(Fragments, TheKeyTableHoldsTheBuiltInTextsInTheirOrder) {
@@ -34,11 +34,11 @@ TEST(Fragments, TheKeyTableHoldsTheBuiltInTextsInTheirOrder) {
 }
 
 TEST(Fragments, BuiltInNoticeIsTheHeadingFollowedByTheExpandedSuffix) {
-  const std::string notice = ExpandLineMarkers(ComposeNoClosureDefault(kBuiltInHeader));
-  EXPECT_EQ(notice, kBuiltInHeader +
-                        "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n");
+  const std::string notice = ExpandLineMarkers(ComposeNoClosureDefault(kBuiltInHeader), kSingleByte);
+  EXPECT_EQ(notice,
+            kBuiltInHeader + "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n");
   // An empty heading leaves the suffix alone, which begins with a line feed.
-  EXPECT_EQ(ExpandLineMarkers(ComposeNoClosureDefault("")),
+  EXPECT_EQ(ExpandLineMarkers(ComposeNoClosureDefault(""), kSingleByte),
             "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n");
 }
 
@@ -50,17 +50,15 @@ TEST(Fragments, LineMarkersExpandLeftToRightWithoutOverlap) {
   for (const MarkerCase& c : {MarkerCase{"", ""}, MarkerCase{"plain", "plain"}, MarkerCase{"[n][n]", "\n\n"},
                               MarkerCase{"[[n]]", "[\n]"}, MarkerCase{"[N]", "[N]"}, MarkerCase{"a[n", "a[n"},
                               MarkerCase{"[n]n]", "\nn]"}, MarkerCase{"*DATE*[n]", "*DATE*\n"}}) {
-    EXPECT_EQ(ExpandLineMarkers(c.text), c.expanded) << c.text;
+    EXPECT_EQ(ExpandLineMarkers(c.text, kSingleByte), c.expanded) << c.text;
   }
 }
 
 TEST(Fragments, ABracketThatIsATrailByteStartsNoMarker) {
-  {
-    crtest::DoubleByteScope double_byte;
-    EXPECT_EQ(ExpandLineMarkers("\x81[n]"), "\x81[n]");
-    EXPECT_EQ(ExpandLineMarkers("\x81\x81[n]"), "\x81\x81\n");
-  }
-  EXPECT_EQ(ExpandLineMarkers("\x81[n]"), "\x81\n");
+  const CodePage double_byte = crtest::EastAsianCodePage();
+  EXPECT_EQ(ExpandLineMarkers("\x81[n]", double_byte), "\x81[n]");
+  EXPECT_EQ(ExpandLineMarkers("\x81\x81[n]", double_byte), "\x81\x81\n");
+  EXPECT_EQ(ExpandLineMarkers("\x81[n]", kSingleByte), "\x81\n");
 }
 
 }  // namespace

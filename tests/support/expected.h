@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "os/localtime.h"
+
 namespace crtest {
 
 constexpr std::int64_t kMarch5 = 1709629622;  // 2024-03-05 09:07:02 UTC
 constexpr std::int64_t kNov30 = 1732981500;   // 2024-11-30 15:45:00 UTC
+// The same instants as calendar time in UTC.
+constexpr cr::LocalTime kMarch5Utc{2024, 3, 5, 9, 7, 2};
+constexpr cr::LocalTime kNov30Utc{2024, 11, 30, 15, 45, 0};
 
 inline std::string Heading(const std::string& when = "March 05, 2024 at 09:07:02 AM") {
   return "<h2><font color=\"#FF0000\">On-Air report for " + when + " </font></h2>";

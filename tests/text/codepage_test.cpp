@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "codepage_scope.h"
-
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "codepages.h"
 
 namespace cr {
 namespace {
@@ -25,6 +25,8 @@ TEST(CodePage, SingleByteSearchesAreByteSearches) {
   EXPECT_EQ(page.Find("a,b,c", ',', 2), 3u);
   EXPECT_EQ(page.Find("a,b,c", ',', 5), npos);
   EXPECT_EQ(page.FindLast("D:\\tools\\conv.exe", '\\'), 8u);
+  EXPECT_EQ(page.FindLastOf("D:\\tools/conv.exe", "\\/:"), 8u);
+  EXPECT_EQ(page.FindLastOf("conv.exe", "\\/:"), npos);
   EXPECT_EQ(page.Find("x*DATE**DATE*", "*DATE*"), 1u);
   EXPECT_EQ(page.Find("x*DATE**DATE*", "*DATE*", 2), 7u);
   // A trail byte of a double-byte character is just a byte here.
@@ -50,21 +52,20 @@ TEST_P(DoubleByte, TrailBytesNeverMatch) {
 
 INSTANTIATE_TEST_SUITE_P(
     CodePage, DoubleByte,
-    testing::Values(
-        DoubleByteCase{"plain_ascii", "a\\b,[n]", 3, 1, 4},
-        // 0x95 0x5C is one character whose trail byte has the backslash's code.
-        DoubleByteCase{"trail_backslash", "D:\\\x95\\x", npos, 2, npos},
-        DoubleByteCase{"trail_comma", "\x81,a,b", 3, npos, npos},
-        DoubleByteCase{"trail_bracket", "\x81[n]", npos, npos, npos},
-        DoubleByteCase{"marker_after_two_lead_bytes", "\x81\x81[n]", npos, npos, 2},
-        DoubleByteCase{"lead_byte_at_end", "a,\x81", 1, npos, npos},
-        // Lead-range bytes pair up from the last byte outside that range: an
-        // odd run before a comma makes it a trail byte, an even run does not.
-        DoubleByteCase{"odd_lead_run", "\x81\x81\x81,a,", 5, npos, npos},
-        DoubleByteCase{"even_lead_run", "\x81\x81\x81\x81,", 4, npos, npos},
-        DoubleByteCase{"lead_run_after_plain_byte", "a\x81,b,", 4, npos, npos},
-        // After a rejected comma the run is counted from just past it.
-        DoubleByteCase{"run_after_rejected_comma", "\x81,\x81\x81\x81,x,", 7, npos, npos}),
+    testing::Values(DoubleByteCase{"plain_ascii", "a\\b,[n]", 3, 1, 4},
+                    // 0x95 0x5C is one character whose trail byte has the backslash's code.
+                    DoubleByteCase{"trail_backslash", "D:\\\x95\\x", npos, 2, npos},
+                    DoubleByteCase{"trail_comma", "\x81,a,b", 3, npos, npos},
+                    DoubleByteCase{"trail_bracket", "\x81[n]", npos, npos, npos},
+                    DoubleByteCase{"marker_after_two_lead_bytes", "\x81\x81[n]", npos, npos, 2},
+                    DoubleByteCase{"lead_byte_at_end", "a,\x81", 1, npos, npos},
+                    // Lead-range bytes pair up from the last byte outside that range: an
+                    // odd run before a comma makes it a trail byte, an even run does not.
+                    DoubleByteCase{"odd_lead_run", "\x81\x81\x81,a,", 5, npos, npos},
+                    DoubleByteCase{"even_lead_run", "\x81\x81\x81\x81,", 4, npos, npos},
+                    DoubleByteCase{"lead_run_after_plain_byte", "a\x81,b,", 4, npos, npos},
+                    // After a rejected comma the run is counted from just past it.
+                    DoubleByteCase{"run_after_rejected_comma", "\x81,\x81\x81\x81,x,", 7, npos, npos}),
     [](const testing::TestParamInfo<DoubleByteCase>& info) { return std::string(info.param.name); });
 
 TEST(CodePage, SearchStartsAtTheGivenBoundary) {
@@ -109,6 +110,10 @@ TEST(CodePage, SearchesAgreeWithACharacterWalk) {
           if (!lead[static_cast<unsigned char>(text[from])] && text[from] == ch) final_one = from;
         EXPECT_EQ(page.FindLast(text, ch), final_one) << text;
       }
+      std::size_t last_of = npos;
+      for (std::size_t from : starts)
+        if (!lead[static_cast<unsigned char>(text[from])] && (text[from] == ',' || text[from] == '\\')) last_of = from;
+      EXPECT_EQ(page.FindLastOf(text, ",\\"), last_of) << text;
       std::size_t marker = npos;
       for (std::size_t from : starts)
         if (marker == npos && text.compare(from, 3, "[n]") == 0) marker = from;
@@ -116,16 +121,6 @@ TEST(CodePage, SearchesAgreeWithACharacterWalk) {
     }
   }
 }
-
-TEST(CodePage, ActivePageIsSingleByteUntilSet) {
-  EXPECT_FALSE(ActiveCodePage().IsDoubleByte());
-  {
-    crtest::DoubleByteScope double_byte;
-    EXPECT_TRUE(ActiveCodePage().IsLeadByte(0x81));
-  }
-  EXPECT_FALSE(ActiveCodePage().IsDoubleByte());
-}
-
 
 }  // namespace
 }  // namespace cr
