@@ -131,9 +131,9 @@ class EndToEnd : public testing::Test {
       SetTimeZone(run.tz);
       // Date and time together: a date alone could belong to any run that day.
       for (const char* format : {"%B %d, %Y at %I:%M:%S %p", "%B %d, %Y %I:%M:%S %p"}) {
-        const std::string wanted = cr::FormatTimeText(run.at, format);
+        const std::string wanted = Stamp(run.at, format);
         for (std::int64_t t = run.from; t <= run.to; ++t) {
-          const std::string real = cr::FormatTimeText(t, format);
+          const std::string real = Stamp(t, format);
           for (std::size_t at = text.find(real); !real.empty() && at != std::string::npos;
                at = text.find(real, at + wanted.size())) {
             text.replace(at, real.size(), wanted);
@@ -143,6 +143,12 @@ class EndToEnd : public testing::Test {
     }
 #endif
     return text;
+  }
+
+  // `time` as the program stamps it, in the process's time zone.
+  static std::string Stamp(std::int64_t time, const char* format) {
+    cr::LocalTime local{};
+    return cr::ToLocalTime(time, local) ? cr::FormatTimeText(local, format) : std::string();
   }
 
   std::string Settings() const { return File("closure-report.ini"); }
