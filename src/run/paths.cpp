@@ -10,16 +10,12 @@ std::string Join(std::string_view dir, std::string_view argument) {
   return path.append(dir).append(argument);
 }
 
-std::string_view AfterCut(std::string_view path, std::size_t cut) {
-  return cut == std::string_view::npos ? path : path.substr(cut + 1);
-}
-
 }  // namespace
 
 // Windows paths are text in the code page: a trail byte with the code of
 // '\\' is part of a character, not a separator.
 std::string_view WindowsBaseName(std::string_view path, const CodePage& page) {
-  return AfterCut(path, page.FindLastOf(path, "\\/:"));
+  return path.substr(WindowsNameStart(path, page));
 }
 
 std::string WindowsProgramDir(std::string_view program_path, const CodePage& page) {
@@ -38,7 +34,10 @@ std::string WindowsResolveArgument(std::string_view program_dir, std::string_vie
   return std::string(argument);
 }
 
-std::string_view PosixBaseName(std::string_view path) { return AfterCut(path, path.rfind('/')); }
+std::string_view PosixBaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 std::string PosixProgramDir(std::string_view program_path) {
   std::size_t at = program_path.rfind('/');

@@ -61,4 +61,10 @@ class CodePage {
   std::array<bool, 256> lead_{};
 };
 
+// Where the name of a Windows path begins: just past its last '\\', '/' or
+// ':' (a drive letter names a folder too) that is a character of its own in
+// `page`, or 0 when it holds none. The one rule for splitting a Windows path
+// into folder and name.
+std::size_t WindowsNameStart(std::string_view path, const CodePage& page);
+
 }  // namespace cr
