@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "os/replacefile_system.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -120,7 +122,7 @@ FileIdentity IdentifyFile(const std::string& path) {
 
 
 ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason,
-                              FileIdentity* identity) {
+                              FileIdentity* identity, bool* lock_busy) {
   contents.clear();
   if (identity != nullptr) *identity = FileIdentity();
   auto fail = [&](ReadWholeResult result, DWORD code) {
@@ -145,6 +147,7 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
   if (static_cast<unsigned long long>(size.QuadPart) > kWholeFileLimit) {
     return fail(ReadWholeResult::TooLarge, ERROR_FILE_TOO_LARGE);
   }
+  file.LockShared(lock_busy);
   // Taken before reading: a writer at work meanwhile changes what a later
   // look finds.
   if (identity != nullptr) *identity = file.Identify();
@@ -225,7 +228,7 @@ FileIdentity IdentifyFile(const std::string& path) {
 }
 
 ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason,
-                              FileIdentity* identity) {
+                              FileIdentity* identity, bool* lock_busy) {
   contents.clear();
   if (identity != nullptr) *identity = FileIdentity();
   auto fail = [&](ReadWholeResult result, int code) {
@@ -255,6 +258,7 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
   if (::fstat(fd, &st) != 0) return fail(ReadWholeResult::Unreadable, errno);
   if (!S_ISREG(st.st_mode)) return fail(ReadWholeResult::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
   if (static_cast<unsigned long long>(st.st_size) > kWholeFileLimit) return fail(ReadWholeResult::TooLarge, EFBIG);
+  file.LockShared(lock_busy);
   // Taken before reading: a writer at work meanwhile changes what a later
   // look finds.
   if (identity != nullptr) *identity = file.Identify();
@@ -262,6 +266,18 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
 }
 
 #endif
+
+void RawFile::LockShared(bool* lock_busy) {
+  if (lock_busy == nullptr) return;
+  *lock_busy = false;
+#ifdef _WIN32
+  const sysfile::Native file = reinterpret_cast<sysfile::Native>(handle_);
+#else
+  const sysfile::Native file = fd_;
+#endif
+  // A file system without locks is read as it is.
+  *lock_busy = sysfile::Lock(file, false, sysfile::kLockWaitMs) == sysfile::Locked::Busy;
+}
 
 ReadWholeResult RawFile::ReadAll(std::string& contents, std::string* reason) {
   // The size was checked at the open, but the file may grow while it is

@@ -28,8 +28,7 @@ struct FileIdentity {
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // nanoseconds on POSIX, 100 ns ticks on Windows
   bool operator==(const FileIdentity& o) const {
-    return exists == o.exists && device == o.device && number == o.number && size == o.size &&
-           modified == o.modified;
+    return exists == o.exists && device == o.device && number == o.number && size == o.size && modified == o.modified;
   }
   bool operator!=(const FileIdentity& o) const { return !(*this == o); }
 };
@@ -46,10 +45,13 @@ FileIdentity IdentifyFile(const std::string& path);
 // kWholeFileLimit bytes. For every result but Read and Missing, `reason`
 // (when given) receives the system's description of the failure.
 // `identity`, when given, receives the identity of the file as it was opened
-// (exists == false when none was).
+// (exists == false when none was). With `lock_busy` given, the file is read
+// under its shared advisory lock, so that a writer holding the exclusive one
+// is never read half way; *lock_busy is set when another held the lock longer
+// than a run ever should and the file was read without it.
 enum class ReadWholeResult { Read, Missing, Unreadable, NotRegular, TooLarge };
 ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason = nullptr,
-                              FileIdentity* identity = nullptr);
+                              FileIdentity* identity = nullptr, bool* lock_busy = nullptr);
 
 class RawFile : public ByteSource {
  public:
@@ -73,7 +75,9 @@ class RawFile : public ByteSource {
   bool Close();
 
  private:
-  friend ReadWholeResult ReadWholeFile(const std::string&, std::string&, std::string*, FileIdentity*);
+  friend ReadWholeResult ReadWholeFile(const std::string&, std::string&, std::string*, FileIdentity*, bool*);
+  // Takes the shared lock for ReadWholeFile.
+  void LockShared(bool* lock_busy);
   // Reads the open file to its end into `contents`, up to kWholeFileLimit.
   ReadWholeResult ReadAll(std::string& contents, std::string* reason);
 

@@ -1,12 +1,16 @@
 // Replacing a file's contents so that a reader sees the whole old file or the
 // whole new one and never a mix, and a failed or killed writer leaves the old
-// file as it was: the new contents go to a new file beside the old one, which
-// is flushed to disk and then renamed over it, keeping what the old file had
-// (mode, owner and group where the process may set them, extended attributes
-// and with them access control lists). Used for the page and the settings file.
+// file as it was. A file is written only where a plain open for writing by the
+// running user would be allowed: the file itself is opened for writing first,
+// by the system, links and their protections included, and what the system
+// refuses is refused. The new contents then go to a new file in the folder of
+// the file actually opened, which is flushed to disk and put in that very
+// file's place, keeping what the old file had (mode, owner and group where
+// the process may set them, extended attributes and with them access control
+// lists). Used for the page and the settings file.
 //
 //   FileReplacement page;
-//   if (!page.Open(path, ReplacePurpose::Page)) ...   // nothing touched yet
+//   if (!page.Open(path, ReplacePurpose::Page)) ...   // nothing changed yet
 //   page.Write(...);                                  // the new file only
 //   if (!page.Commit()) ...                           // the old file is kept
 #pragma once
@@ -16,37 +20,40 @@
 #include <string>
 
 #include "os/rawfile.h"
+#include "os/replacefile_system.h"
 #include "text/textfile.h"
 
 namespace cr {
 
 enum class ReplacePurpose {
-  // The page: a file that exists but is not a regular file (a FIFO, a
-  // device, a terminal) is written straight; one the process may not write
-  // is refused.
+  // The page: a file that is not a regular file (a FIFO, a device, a
+  // terminal) is written straight.
   Page,
   // The settings file: only a regular file is ever written, never one that
-  // the process may not write or that no one has the right to write (mode
-  // without any write bit; read-only attribute on Windows), and never one
-  // that is no longer the file `expected` describes.
+  // the process may not open for writing or that no one has the right to
+  // write (mode without any write bit; read-only attribute on Windows), never
+  // one that is no longer the file `expected` describes, and never to fewer
+  // bytes than it has. Runs take turns by the file's lock.
   Settings,
 };
 
 // How the new contents reach the file.
 enum class ReplaceWay {
-  None,       // not open
-  Replace,    // a new file renamed over the old one (or linked in as the first)
-  InPlace,    // the file itself, emptied first: where a new file could not keep
-              // what the old one had (hard links, an owner the process may not
-              // set) or no new file can be made in the folder
-  Straight,   // not a regular file: written as it is
+  None,      // not open
+  Replace,   // a new file put in the old one's place
+  InPlace,   // staged in a new file, then copied over the old one's bytes:
+             // where a new file could not keep what the old one had (hard
+             // links, an owner the process may not set) or no new file can be
+             // made in its folder
+  Straight,  // not a regular file: written as it is
 };
 
 enum class ReplaceOutcome {
   Done,
   Failed,          // an error of the system; ErrorText() says which
   WriteProtected,  // a settings file no one should write: left alone
-  Changed,         // the settings file is no longer the one read: left alone
+  Changed,         // the file is no longer the one read (or opened): left alone
+  Locked,          // another run held the settings file's lock too long: left alone
 };
 
 class FileReplacement : public ByteSink {
@@ -57,11 +64,12 @@ class FileReplacement : public ByteSink {
   // Abandons a replacement that was not committed.
   ~FileReplacement();
 
-  // Prepares to replace the file at `path` (for a symbolic link, the file the
-  // link finally names, which keeps the link). For ReplacePurpose::Settings,
-  // `expected` is the file as it was read (exists == false: there was none).
-  // Nothing of the old file changes here, except for ReplaceWay::InPlace,
-  // which empties it.
+  // Opens the file at `path` for writing as a plain open would (creating it
+  // empty when missing: a page, or a settings file that was missing when
+  // read) and prepares its replacement. For ReplacePurpose::Settings,
+  // `expected` is the file as it was read (exists == false: there was none),
+  // and the file's exclusive lock is held from here to the end. No byte of
+  // the old file changes here.
   ReplaceOutcome Open(const std::string& path, ReplacePurpose purpose, const FileIdentity* expected = nullptr);
   bool IsOpen() const { return way_ != ReplaceWay::None; }
   ReplaceWay Way() const { return way_; }
@@ -70,13 +78,13 @@ class FileReplacement : public ByteSink {
   bool Write(const char* data, std::size_t size) override;
 
   // Flushes the new contents to disk and puts them in the old file's place;
-  // a rename the system refuses (a busy or bind-mounted file, another
-  // volume, a file another process holds open on Windows) becomes a rewrite
-  // in place. Anything but Done leaves the old file as it was (except for
-  // ReplaceWay::InPlace) and no new file behind.
+  // a replacement the system refuses by name (a bind-mounted file, another
+  // volume) becomes a copy in place, with its room reserved first. Anything
+  // but Done leaves the old file as it was and no new file behind.
   ReplaceOutcome Commit();
 
-  // Drops the new contents and removes the new file; the old file stays.
+  // Drops the new contents and removes the new file; the old file stays (a
+  // file this replacement created empty is removed).
   void Abandon();
 
   // The system's description of the error that ended Open, Write or Commit.
@@ -84,29 +92,21 @@ class FileReplacement : public ByteSink {
 
  private:
   ReplaceOutcome Fail();
-  ReplaceOutcome OpenInPlace();
-  bool StillExpected();
-  bool CopyInPlace();
-  void Release();
+  ReplaceOutcome Fail(sysfile::Why why);
+  ReplaceOutcome StageInPlace();
 
   ReplacePurpose purpose_ = ReplacePurpose::Page;
   ReplaceWay way_ = ReplaceWay::None;
-  std::string target_;  // the file replaced, links followed
-  std::string folder_;  // its folder, with its separator; empty for the current one
-  std::string temp_;    // the new file's name, once it has one
-  bool existed_ = false;
-  bool check_ = false;  // compare with expected_ before publishing
-  FileIdentity expected_;
-  std::string error_;
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-  bool unnamed_ = false;  // made with O_TMPFILE: no name until linked in
+  std::string path_;                           // as given to Open
+  sysfile::Native target_ = sysfile::kNoFile;  // the file as the system opened it
+  bool created_ = false;                       // this replacement created it, empty
+  sysfile::Facts facts_;                       // what it was when opened
+  bool placed_ = false;                        // place_ was found
+  sysfile::Place place_;
+  sysfile::Fresh fresh_;
   std::uint64_t written_ = 0;  // bytes written so far
   std::uint64_t started_ = 0;  // of which the disk was asked to start writing out
-  unsigned mode_ = 0;     // the old file's permission bits
-#endif
+  std::string error_;
 };
 
 // True when `path` names the very file, pipe or socket that standard output

@@ -16,11 +16,12 @@ struct SaveResult {
 
 // Stores `bytes` as the whole contents of the file at `path`, the file that
 // was read as `read` (exists == false: there was none), by a FileReplacement
-// for ReplacePurpose::Settings: a new file beside it, flushed to disk and
-// renamed over it, keeping owner, group, mode, attributes and hard links; in
-// place where that can't be done. Nothing is written when the file is
-// write-protected (WriteProtected), is no longer the one read (Changed), or
-// is not a regular file (Failed).
+// for ReplacePurpose::Settings, under the file's exclusive lock: a new file
+// beside it, flushed to disk and put in its place, keeping owner, group,
+// mode, attributes and hard links; copied in place, never shortened, where
+// that can't be done. Nothing is written when the file may not be written
+// (WriteProtected), is no longer the one read (Changed), stays locked by
+// another run (Locked), or is not a regular file (Failed).
 SaveResult SaveFileSafely(const std::string& path, const std::string& bytes, const FileIdentity& read);
 
 }  // namespace cr

@@ -1,10 +1,10 @@
 #include <optional>
 
-#include "text/inifile.h"
 #include "os/filetext.h"
 #include "os/rawfile.h"
 #include "os/savefile.h"
 #include "settings/settings.h"
+#include "text/inifile.h"
 
 namespace cr {
 
@@ -43,17 +43,15 @@ ReportFragments LoadReportFragments(const std::string& settings_path, const std:
   };
   std::string bytes, reason;
   FileIdentity identity;  // the file as read, for the save to find it unchanged
-  const ReadWholeResult read = ReadWholeFile(settings_path, bytes, &reason, &identity);
+  bool lock_busy = false;
+  const ReadWholeResult read = ReadWholeFile(settings_path, bytes, &reason, &identity, &lock_busy);
+  const std::string held_too_long =
+      "settings file " + settings_path + " stayed locked by another run; the keys it lacks were not added";
   switch (read) {
     case ReadWholeResult::Read:
-    case ReadWholeResult::Missing:
-      break;
-    case ReadWholeResult::Unreadable:
-      say("can't read settings file " + settings_path + ": " + reason);
-      break;
-    case ReadWholeResult::NotRegular:
-      say("settings file " + settings_path + " is not a regular file");
-      break;
+    case ReadWholeResult::Missing: break;
+    case ReadWholeResult::Unreadable: say("can't read settings file " + settings_path + ": " + reason); break;
+    case ReadWholeResult::NotRegular: say("settings file " + settings_path + " is not a regular file"); break;
     case ReadWholeResult::TooLarge:
       say("settings file " + settings_path + " is larger than " + std::to_string(kWholeFileLimit >> 20) + " MiB");
       break;
@@ -87,13 +85,16 @@ ReportFragments LoadReportFragments(const std::string& settings_path, const std:
 
   // Every step works on the contents in memory; the file is written once,
   // and not at all when every value was already stored as read.
-  if (may_save && ini.Changed()) {
+  // A file read while another run held its lock is not written back: that
+  // run may have been writing it, and may be still.
+  if (may_save && ini.Changed() && lock_busy) {
+    if (diagnostics != nullptr) diagnostics->push_back(held_too_long);
+  } else if (may_save && ini.Changed()) {
     for (const IniFile::Edit& edit : ini.Edits()) file.Replace(edit.at, edit.removed, edit.inserted);
     const SaveResult saved = SaveFileSafely(settings_path, file.Bytes(), identity);
     std::string said;
     switch (saved.outcome) {
-      case ReplaceOutcome::Done:
-        break;
+      case ReplaceOutcome::Done: break;
       case ReplaceOutcome::Failed:
         said = std::string(identity.exists ? "can't write" : "can't create") + " settings file " + settings_path +
                ": " + saved.error;
@@ -104,6 +105,7 @@ ReportFragments LoadReportFragments(const std::string& settings_path, const std:
       case ReplaceOutcome::Changed:
         said = "settings file " + settings_path + " changed during the run; left for the next run";
         break;
+      case ReplaceOutcome::Locked: said = held_too_long; break;
     }
     if (diagnostics != nullptr && !said.empty()) diagnostics->push_back(said);
   }

@@ -103,8 +103,8 @@ constexpr uid_t kNobody = 65534;
 struct Replacement {
   const char* name;
   bool needs_root;
-  // Prepares the folder, where s.ini holds "old settings, longer than the
-  // new"; false when this system can't show the case.
+  // Prepares the folder, where s.ini holds "old settings"; false when this
+  // system can't show the case.
   std::function<bool(const crtest::TempDir&)> prepare;
   int user;  // saves as this user, when not -1
   ReplaceOutcome outcome;
@@ -120,7 +120,9 @@ struct stat StatOf(const std::string& path) {
 
 TEST(SaveFile, ATableOfReplacements) {
   const bool root = ::geteuid() == 0;
-  const std::string old_bytes = "old settings, longer than the new";
+  const std::string old_bytes = "old settings";
+  // What a run writes back adds keys and never takes bytes away.
+  const std::string new_bytes = "old settings and the keys they lacked";
   const std::vector<Replacement> cases = {
       {"mode", false, [](const crtest::TempDir& d) { ::chmod((d / "s.ini").c_str(), 0640); return true; }, -1,
        ReplaceOutcome::Done, false,
@@ -136,7 +138,7 @@ TEST(SaveFile, ATableOfReplacements) {
       {"hard_link", false, [](const crtest::TempDir& d) { fs::create_hard_link(d / "s.ini", d / "other.ini"); return true; }, -1,
        ReplaceOutcome::Done, true,
        [](const crtest::TempDir& d) {
-         EXPECT_EQ(crtest::ReadFile(d / "other.ini"), "new");
+         EXPECT_EQ(crtest::ReadFile(d / "other.ini"), "old settings and the keys they lacked");
          EXPECT_EQ(fs::hard_link_count(d / "s.ini"), 2u);
        }},
       {"extended_attribute", false,
@@ -198,12 +200,12 @@ TEST(SaveFile, ATableOfReplacements) {
        static_cast<int>(kNobody), ReplaceOutcome::Done, true, nullptr},
       {"rename_refused_by_a_bind_mount", true,
        [](const crtest::TempDir& d) {
-         crtest::WriteFile(d / "host.ini", "old settings, longer than the new");
+         crtest::WriteFile(d / "host.ini", "old settings");
          return ::mount((d / "host.ini").c_str(), (d / "s.ini").c_str(), nullptr, MS_BIND, nullptr) == 0;
        },
        -1, ReplaceOutcome::Done, true,
        [](const crtest::TempDir& d) {
-         EXPECT_EQ(crtest::ReadFile(d / "host.ini"), "new") << "the mounted file itself";
+         EXPECT_EQ(crtest::ReadFile(d / "host.ini"), "old settings and the keys they lacked") << "the mounted file itself";
          ::umount((d / "s.ini").c_str());
        }},
       {"fifo", false,
@@ -237,19 +239,19 @@ TEST(SaveFile, ATableOfReplacements) {
       const pid_t pid = ::fork();
       if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(c.user) != 0 || ::setuid(c.user) != 0) ::_exit(100);
-        ::_exit(static_cast<int>(SaveFileSafely(path, "new", read).outcome));
+        ::_exit(static_cast<int>(SaveFileSafely(path, new_bytes, read).outcome));
       }
       int status = -1;
       ::waitpid(pid, &status, 0);
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 100);
       outcome = static_cast<ReplaceOutcome>(WEXITSTATUS(status));
     } else {
-      outcome = SaveFileSafely(path, "new", read).outcome;
+      outcome = SaveFileSafely(path, new_bytes, read).outcome;
     }
 
     EXPECT_EQ(outcome, c.outcome);
     if (!fs::is_fifo(path)) {
-      EXPECT_EQ(crtest::ReadFile(path), c.outcome == ReplaceOutcome::Done ? "new" : old_bytes);
+      EXPECT_EQ(crtest::ReadFile(path), c.outcome == ReplaceOutcome::Done ? new_bytes : old_bytes);
     }
     EXPECT_EQ(StatOf(path).st_ino == before, c.same_file) << "rewritten in place or replaced";
     EXPECT_EQ(Entries(dir.path()), entries) << "no new file left behind";

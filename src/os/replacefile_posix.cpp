@@ -1,0 +1,507 @@
+// The replacement's primitives on POSIX systems (Linux first: O_TMPFILE,
+// renameat2, fallocate and /proc where they are there).
+#ifndef _WIN32
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "os/replacefile.h"
+#include "os/replacefile_system.h"
+
+namespace cr {
+namespace sysfile {
+
+namespace {
+
+#ifndef RENAME_EXCHANGE
+#define RENAME_EXCHANGE (1 << 1)
+#endif
+#ifndef FALLOC_FL_KEEP_SIZE
+#define FALLOC_FL_KEEP_SIZE 0x01
+#endif
+
+int SysOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int SysOpenAt(int dir, const char* path, int flags, mode_t mode) { return ::openat(dir, path, flags, mode); }
+int SysFallocate(int fd, int mode, off_t at, off_t size) {
+#ifdef __linux__
+  return ::fallocate(fd, mode, at, size);
+#else
+  (void)fd, (void)mode, (void)at, (void)size;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+int SysRenameAt2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+#ifdef SYS_renameat2
+  return static_cast<int>(::syscall(SYS_renameat2, from_dir, from, to_dir, to, flags));
+#else
+  if (flags == 0) return ::renameat(from_dir, from, to_dir, to);
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+constexpr SystemCalls kDefaultCalls = {SysOpen,      SysOpenAt,    ::write,  ::pwrite, ::fsync,
+                                       SysFallocate, SysRenameAt2, ::linkat, ::flock};
+SystemCalls calls = kDefaultCalls;
+
+// The one place that retries a call the arrival of a signal cut short.
+template <typename Call>
+auto Retrying(Call call) -> decltype(call()) {
+  for (;;) {
+    const auto result = call();
+    if (!(result < 0 && errno == EINTR)) return result;
+  }
+}
+
+int Fd(Native file) { return static_cast<int>(file); }
+
+std::string SelfPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+std::size_t NameMax(int folder) {
+  const long n = ::fpathconf(folder, _PC_NAME_MAX);
+  return n > 0 ? static_cast<std::size_t>(n) : NAME_MAX;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// True when `name` in `folder` is the open file `fd`.
+bool Names(int folder, const std::string& name, int fd) {
+  struct stat at, open;
+  return ::fstatat(folder, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+         SameFile(at, open);
+}
+
+// Removes the new files of killed runs beside `base` in `folder`: a new file
+// that has a name is locked while its run lives, so one whose lock is free
+// is a leftover.
+void SweepLeftovers(int folder, const std::string& base) {
+  const int list_fd = Retrying([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (list_fd < 0) return;
+  DIR* list = ::fdopendir(list_fd);
+  if (list == nullptr) {
+    ::close(list_fd);
+    return;
+  }
+  const std::size_t name_max = NameMax(folder);
+  while (const struct dirent* entry = ::readdir(list)) {
+    const std::string name = entry->d_name;
+    if (!IsNewFileName(name, base, name_max)) continue;
+    const int fd = Retrying(
+        [&] { return ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+    if (fd < 0) continue;
+    if (Retrying([&] { return calls.flock(fd, LOCK_EX | LOCK_NB); }) == 0 && Names(folder, name, fd)) {
+      ::unlinkat(folder, name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(list);
+}
+
+// Gives the unnamed file `fresh` a name of its own in the place's folder.
+bool LinkIn(const Place& place, Fresh& fresh) {
+  SweepLeftovers(Fd(place.folder), place.name);
+  const std::size_t name_max = NameMax(Fd(place.folder));
+  const std::string self = SelfPath(Fd(fresh.file));
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string name = NewFileName(place.name, name_max);
+    if (Retrying([&] {
+          return calls.linkat(AT_FDCWD, self.c_str(), Fd(place.folder), name.c_str(), AT_SYMLINK_FOLLOW);
+        }) == 0) {
+      fresh.name = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+void SyncFolder(const Place& place) { calls.fsync(Fd(place.folder)); }  // an O_PATH folder can't be: no matter
+
+// The name the system gives the open file, split into folder and name; false
+// for a file without a name (removed meanwhile) or without /proc.
+bool NameOf(int fd, std::string& folder, std::string& name) {
+  std::string path(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(SelfPath(fd).c_str(), &path[0], path.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= path.size() || path[0] != '/') return false;
+  path.resize(static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  folder = path.substr(0, slash + 1);
+  name = path.substr(slash + 1);
+  return !name.empty();
+}
+
+}  // namespace
+
+SystemCalls& Calls() { return calls; }
+const SystemCalls& DefaultCalls() { return kDefaultCalls; }
+
+int LastError() { return errno; }
+void SetError(int code) { errno = code; }
+std::string ErrorText(int code) { return std::strerror(code); }
+void SetError(Why why) {
+  switch (why) {
+    case Why::NotRegular: errno = EINVAL; break;
+    case Why::Shorter: errno = EINVAL; break;
+    case Why::NotOpen: errno = EBADF; break;
+  }
+}
+bool IsDenial(int code) { return code == EACCES || code == EPERM || code == EROFS; }
+
+Opened OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file) {
+  // No O_TRUNC: nothing of the old file changes until the new one is whole.
+  // O_NONBLOCK: neither a device nor a FIFO without a reader holds the open.
+  // O_CREAT as a plain open has it, so that the system's protections of
+  // sticky folders (a planted link, another user's file) apply as they would.
+  const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0);
+  Opened opened = Opened::Existing;
+  int fd = -1;
+  if (create) {
+    fd = Retrying([&] { return calls.open(path.c_str(), flags | O_EXCL, 0666); });
+    if (fd >= 0) opened = Opened::Created;
+  }
+  if (fd < 0 && (!create || errno == EEXIST)) fd = Retrying([&] { return calls.open(path.c_str(), flags, 0666); });
+  if (fd < 0 && errno == ENXIO && fifo_waits) {
+    // A FIFO with no reader yet: wait for one, as any writer of one does.
+    fd = Retrying([&] { return calls.open(path.c_str(), flags & ~O_NONBLOCK, 0666); });
+  }
+  if (fd < 0) return Opened::Failed;
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);  // writes wait as usual
+  file = fd;
+  return opened;
+}
+
+bool Describe(Native file, Facts& facts) {
+  struct stat st;
+  if (::fstat(Fd(file), &st) != 0) return false;
+  facts.regular = S_ISREG(st.st_mode);
+  facts.frozen = (st.st_mode & 0222) == 0;
+  facts.mode = st.st_mode & 07777;
+  facts.links = static_cast<std::uint64_t>(st.st_nlink);
+  facts.identity.exists = true;
+  facts.identity.device = static_cast<std::uint64_t>(st.st_dev);
+  facts.identity.number = static_cast<std::uint64_t>(st.st_ino);
+  facts.identity.size = static_cast<std::uint64_t>(st.st_size);
+  facts.identity.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+Locked Lock(Native file, bool exclusive, int wait_ms) {
+  // flock rather than fcntl locks: it locks the open file, whatever it was
+  // opened for (a read lock of fcntl needs a descriptor open for reading),
+  // a lock is never dropped because another descriptor of the same file
+  // closes, and on NFS Linux carries it to the server as a whole-file lock.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  for (;;) {
+    if (Retrying([&] { return calls.flock(Fd(file), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }) == 0) {
+      return Locked::Yes;
+    }
+    if (errno != EWOULDBLOCK) return Locked::Failed;
+    if (std::chrono::steady_clock::now() >= until) return Locked::Busy;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool FindPlace(Native file, const std::string& path, Place& place) {
+  ClosePlace(place);
+  // The folder of the file the system opened, by the name the system keeps
+  // for it (a link followed, the real folder); without /proc, the path given
+  // when it names that file itself.
+  std::string folder, name;
+  if (!NameOf(Fd(file), folder, name)) {
+    const std::size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+  }
+  const std::string open_as = folder.empty() ? "." : folder;
+  int dir = Retrying([&] { return ::open(open_as.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (dir < 0) dir = Retrying([&] { return ::open(open_as.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (dir < 0) return false;
+  place.folder = dir;
+  place.folder_path = folder;
+  place.name = name;
+  // The name must hold the very file opened; anything else (a name that
+  // moved on, a file opened by some other way) is not replaced by name.
+  if (name.empty() || !Names(dir, name, Fd(file))) {
+    ClosePlace(place);
+    return false;
+  }
+  return true;
+}
+
+void ClosePlace(Place& place) {
+  if (place.folder != kNoFile) ::close(Fd(place.folder));
+  place = Place();
+}
+
+bool CreateFresh(const Place* place, Fresh& fresh) {
+  Discard(place, fresh);
+  int folder;
+  std::string folder_path;
+  if (place != nullptr) {
+    folder = Fd(place->folder);
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    folder_path = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    folder = AT_FDCWD;
+  }
+  const char* in = place != nullptr ? "." : folder_path.c_str();
+  // An unnamed file first: nothing is left of it when the run dies before it
+  // is linked in, whole. It is locked already, for the moment it has a name.
+  int fd = Retrying([&] { return calls.openat(folder, in, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+  if (fd >= 0 && (place == nullptr || ::access(SelfPath(fd).c_str(), F_OK) == 0)) {
+    Retrying([&] { return calls.flock(fd, LOCK_EX); });
+    fresh.file = fd;
+    return true;
+  }
+  if (fd >= 0) ::close(fd);  // no /proc to link it in by
+  if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return false;
+
+  // A named file, locked for as long as it lives.
+  int dir = folder;
+  if (place == nullptr) {
+    dir = Retrying([&] { return ::open(in, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (dir < 0) return false;
+  } else {
+    SweepLeftovers(dir, place->name);
+  }
+  const std::size_t name_max = NameMax(dir);
+  const std::string base = place != nullptr ? place->name : "closure-report";
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    const std::string name = NewFileName(base, name_max);
+    fd = Retrying(
+        [&] { return calls.openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
+    if (fd < 0) {
+      if (errno != EEXIST) break;
+      continue;
+    }
+    Retrying([&] { return calls.flock(fd, LOCK_EX); });
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+      // Taken for a leftover between its making and its lock: another name.
+      ::close(fd);
+      fd = -1;
+      continue;
+    }
+    if (place == nullptr) {
+      ::unlinkat(dir, name.c_str(), 0);  // staging needs no name
+    } else {
+      fresh.name = name;
+    }
+  }
+  const int error = errno;
+  if (place == nullptr) ::close(dir);
+  if (fd < 0) {
+    errno = error;
+    return false;
+  }
+  fresh.file = fd;
+  return true;
+}
+
+namespace {
+// The extended attributes of the open file `from` (which carry access
+// control lists too) set on `to`; false when one of them can't be.
+bool CopyAttributes(int from, int to) {
+  std::vector<char> names(1024);
+  ssize_t n;
+  for (;;) {
+    n = ::flistxattr(from, names.data(), names.size());
+    if (n >= 0) break;
+    if (errno == ENOTSUP) return true;  // a file system without any
+    if (errno != ERANGE || names.size() > (1u << 20)) return false;
+    names.resize(names.size() * 4);
+  }
+  std::vector<char> value(1024);
+  for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names.data() + at)) + 1) {
+    const char* name = names.data() + at;
+    ssize_t size;
+    for (;;) {
+      size = ::fgetxattr(from, name, value.data(), value.size());
+      if (size >= 0) break;
+      if (errno == ENODATA) break;  // removed meanwhile
+      if (errno != ERANGE || value.size() > (1u << 20)) return false;
+      value.resize(value.size() * 4);
+    }
+    if (size < 0) continue;
+    if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0) return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool CarryOver(Native old_file, const Facts& old, Native fresh) {
+  struct stat was, made;
+  if (::fstat(Fd(old_file), &was) != 0 || ::fstat(Fd(fresh), &made) != 0) return false;
+  // Owner and group first: changing them clears set-user-ID bits.
+  if ((made.st_uid != was.st_uid || made.st_gid != was.st_gid) && ::fchown(Fd(fresh), was.st_uid, was.st_gid) != 0) {
+    return false;
+  }
+  return CopyAttributes(Fd(old_file), Fd(fresh)) && ::fchmod(Fd(fresh), old.mode) == 0;
+}
+
+bool Write(Native file, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = Retrying([&] { return calls.write(Fd(file), data, size); });
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  // A hint: errors are reported by the final fsync.
+  ::sync_file_range(Fd(file), static_cast<off_t>(at), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file, (void)at, (void)size;
+#endif
+}
+
+bool Sync(Native file) {
+  return Retrying([&] { return calls.fsync(Fd(file)); }) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old, bool exact) {
+  // Set again: writes by an ordinary user clear set-user-ID bits.
+  if ((old.mode & (S_ISUID | S_ISGID)) && ::fchmod(Fd(fresh.file), old.mode) != 0) return Published::Failed;
+  if (fresh.name.empty() && !LinkIn(place, fresh)) return Published::Failed;
+  const int dir = Fd(place.folder);
+  // What comes out must be the file opened (and, for the settings file, as
+  // it was read): an operator's save made meanwhile is put back. Like is
+  // compared with like: the file as it is now by its descriptor, then by
+  // the name, with the same call.
+  struct stat now, was;
+  if (::fstat(Fd(old_file), &now) != 0 || ::fstatat(Fd(old_file), "", &was, AT_EMPTY_PATH) != 0) {
+    return Published::Failed;
+  }
+  if (exact &&
+      (static_cast<std::uint64_t>(now.st_size) != old.identity.size ||
+       static_cast<std::int64_t>(now.st_mtim.tv_sec) * 1000000000 + now.st_mtim.tv_nsec != old.identity.modified)) {
+    return Published::Changed;
+  }
+  const auto is_old = [&](const struct stat& st) {
+    return SameFile(st, was) && (!exact || (st.st_size == was.st_size && st.st_mtim.tv_sec == was.st_mtim.tv_sec &&
+                                            st.st_mtim.tv_nsec == was.st_mtim.tv_nsec));
+  };
+  const auto refused = [](int code) { return code == EBUSY || code == EXDEV || code == EPERM || code == ETXTBSY; };
+  struct stat out;
+  if (Retrying([&] { return calls.renameat2(dir, fresh.name.c_str(), dir, place.name.c_str(), RENAME_EXCHANGE); }) ==
+      0) {
+    if (::fstatat(dir, fresh.name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !is_old(out)) {
+      if (Retrying([&] {
+            return calls.renameat2(dir, fresh.name.c_str(), dir, place.name.c_str(), RENAME_EXCHANGE);
+          }) != 0) {
+        return Published::Failed;
+      }
+      return Published::Changed;
+    }
+    ::unlinkat(dir, fresh.name.c_str(), 0);  // the old file, out of its place
+  } else {
+    if (refused(errno)) return Published::Refused;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Published::Failed;
+    // No exchange on this file system: the check and the rename are two
+    // steps, with a save made between them lost.
+    if (::fstatat(dir, place.name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !is_old(out)) {
+      return Published::Changed;
+    }
+    if (Retrying([&] { return calls.renameat2(dir, fresh.name.c_str(), dir, place.name.c_str(), 0); }) != 0) {
+      return refused(errno) ? Published::Refused : Published::Failed;
+    }
+  }
+  fresh.name.clear();
+  SyncFolder(place);
+  return Published::Done;
+}
+
+bool Reserve(Native file, std::uint64_t size) {
+  if (size == 0) return true;
+  if (Retrying([&] { return calls.fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)); }) == 0) {
+    return true;
+  }
+  return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;
+}
+
+bool CopyOver(Native from, Native to, std::uint64_t size, bool cut) {
+  std::vector<char> block(1 << 17);
+  for (std::uint64_t at = 0; at < size;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - at));
+    const ssize_t got = Retrying([&] { return ::pread(Fd(from), block.data(), want, static_cast<off_t>(at)); });
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      return false;
+    }
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t n = Retrying([&] {
+        return calls.pwrite(Fd(to), block.data() + put, static_cast<std::size_t>(got - put),
+                            static_cast<off_t>(at) + put);
+      });
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        return false;
+      }
+      put += n;
+    }
+    at += static_cast<std::uint64_t>(got);
+  }
+  struct stat st;
+  if (!cut || ::fstat(Fd(to), &st) != 0 || static_cast<std::uint64_t>(st.st_size) <= size) return true;
+  return Retrying([&] { return ::ftruncate(Fd(to), static_cast<off_t>(size)); }) == 0;
+}
+
+void Discard(const Place* place, Fresh& fresh) {
+  if (!fresh.name.empty() && place != nullptr && place->folder != kNoFile && fresh.file != kNoFile &&
+      Names(Fd(place->folder), fresh.name, Fd(fresh.file))) {
+    ::unlinkat(Fd(place->folder), fresh.name.c_str(), 0);
+  }
+  fresh.name.clear();
+  Close(fresh.file);
+}
+
+void Unlink(const Place& place, Native file) {
+  if (place.folder != kNoFile && Names(Fd(place.folder), place.name, Fd(file))) {
+    ::unlinkat(Fd(place.folder), place.name.c_str(), 0);
+  }
+}
+
+void Close(Native& file) {
+  if (file != kNoFile) ::close(Fd(file));
+  file = kNoFile;
+}
+
+}  // namespace sysfile
+
+bool IsStandardOutput(const std::string& path) {
+  struct stat out, st;
+  if (::fstat(1, &out) != 0 || S_ISCHR(out.st_mode) || ::stat(path.c_str(), &st) != 0) return false;
+  return out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+}
+
+void IgnoreWriteSignals() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace cr
+
+#endif  // !_WIN32

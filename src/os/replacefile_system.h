@@ -1,0 +1,155 @@
+// What the file replacement (replacefile.cpp) asks of the system: a few
+// primitives, one implementation per system (replacefile_posix.cpp,
+// replacefile_windows.cpp). The policy, which road a file takes and what is
+// refused, is written once over them. A primitive that fails returns false
+// (or a failed result) and leaves the system's error code for LastError().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "os/rawfile.h"
+
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
+namespace cr {
+namespace sysfile {
+
+// A descriptor (POSIX) or a handle (Windows).
+using Native = std::intptr_t;
+inline constexpr Native kNoFile = -1;
+
+// How long a run waits for another run's lock on the settings file before it
+// goes on without writing the file back: a run of its own takes a few
+// milliseconds; one that holds the lock longer has hung.
+inline constexpr int kLockWaitMs = 3000;
+
+int LastError();
+void SetError(int code);
+std::string ErrorText(int code);
+
+// The errors the policy raises itself.
+enum class Why {
+  NotRegular,  // a settings file that is a FIFO, a device...
+  Shorter,     // a settings file would lose bytes: write-back only ever adds
+  NotOpen,
+};
+void SetError(Why why);
+
+// True for an error that says the user may not write the file (as opposed
+// to one that says it is missing or the system failed).
+bool IsDenial(int code);
+
+// What the open file is.
+struct Facts {
+  bool regular = false;
+  bool frozen = false;  // no one may write it: no write permission bit at all, or the read-only attribute
+  unsigned mode = 0;    // POSIX permission bits
+  std::uint64_t links = 1;
+  FileIdentity identity;
+};
+
+enum class Opened { Existing, Created, Failed };
+// Opens the file at `path` for writing exactly as a plain open by the running
+// user would: the system follows links with its own protections and refuses
+// what it refuses; nothing is truncated; nothing waits, except, with
+// `fifo_waits`, for a FIFO that has no reader yet (as any writer of one
+// waits). With `create`, a missing file is created empty with the usual
+// permissions (Created).
+Opened OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file);
+bool Describe(Native file, Facts& facts);
+
+enum class Locked { Yes, Busy, Failed };
+// Takes the advisory lock of the open `file`, shared or exclusive, waiting
+// at most `wait_ms` for another holder (Busy after that).
+Locked Lock(Native file, bool exclusive, int wait_ms);
+
+// Where an open file lives: its folder (opened, on POSIX) and its name there.
+struct Place {
+  Native folder = kNoFile;
+  std::string folder_path;  // with its separator; empty for the current folder
+  std::string name;
+};
+// The place of the open `file`, which was opened by `path`: the folder of the
+// file actually opened, checked to hold that very file under the name. False
+// when there is none that can be trusted.
+bool FindPlace(Native file, const std::string& path, Place& place);
+void ClosePlace(Place& place);
+
+// A new file for the new contents.
+struct Fresh {
+  Native file = kNoFile;
+  std::string name;  // its name in the place's folder; empty while it has none
+};
+// In `place`'s folder (for a replacement by rename), or anywhere the system
+// keeps temporary files when `place` is null (to stage contents copied in
+// place later). A new file that has a name is locked while it lives, and
+// leftovers of killed runs whose lock is free are removed first.
+bool CreateFresh(const Place* place, Fresh& fresh);
+// Gives `fresh` the old file's owner and group (where allowed), extended
+// attributes and permission bits.
+bool CarryOver(Native old_file, const Facts& old, Native fresh);
+
+bool Write(Native file, const char* data, std::size_t size);
+// A hint to start writing `size` bytes at `at` out to disk now.
+void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size);
+// Flushes to disk; a file of a kind that can't be flushed counts as flushed.
+bool Sync(Native file);
+
+enum class Published {
+  Done,
+  Changed,  // the name no longer held the old file: nothing replaced
+  Refused,  // the system won't replace the file by name: copy it in place
+  Failed,
+};
+// Puts the synced `fresh` in place of the old file, open as `old_file`, named
+// `place.name`. The file taken out must be the old one: the same file, and
+// with `exact` the same size and modification time too, else it is put back.
+Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old, bool exact);
+
+// Reserves room for `size` bytes of `file` without changing its size, so that
+// a full disk is found before a byte changes. True where the file system
+// can't reserve.
+bool Reserve(Native file, std::uint64_t size);
+// Copies the first `size` bytes of `from` over the start of `to`; with `cut`,
+// `to` then ends there.
+bool CopyOver(Native from, Native to, std::uint64_t size, bool cut);
+
+// Closes `fresh` and removes its name, if it has one and it still names it.
+void Discard(const Place* place, Fresh& fresh);
+// Removes the name `place.name` when it still names the open `file`.
+void Unlink(const Place& place, Native file);
+void Close(Native& file);
+
+// The new file's name for a file named `base`: the old name behind a dot
+// (hidden, and plainly the page's or the settings file's to an operator) and
+// eight random letters and digits, cut to fit within `name_max` bytes.
+std::string NewFileName(const std::string& base, std::size_t name_max);
+// True when `name` could be NewFileName(base, name_max).
+bool IsNewFileName(const std::string& name, const std::string& base, std::size_t name_max);
+
+#ifndef _WIN32
+// The system calls the POSIX primitives make through, so that tests can put
+// failures (EXDEV, EIO, ENOSPC, EINTR, a refused O_TMPFILE) in their place.
+// Each returns -1 and sets errno on failure, like the call it stands for.
+struct SystemCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*openat)(int dir, const char* path, int flags, mode_t mode);
+  ssize_t (*write)(int fd, const void* data, std::size_t size);
+  ssize_t (*pwrite)(int fd, const void* data, std::size_t size, off_t at);
+  int (*fsync)(int fd);
+  int (*fallocate)(int fd, int mode, off_t at, off_t size);
+  int (*renameat2)(int from_dir, const char* from, int to_dir, const char* to, unsigned flags);
+  int (*linkat)(int from_dir, const char* from, int to_dir, const char* to, int flags);
+  int (*flock)(int fd, int operation);
+};
+// The calls in use; tests change entries and put the defaults back.
+SystemCalls& Calls();
+const SystemCalls& DefaultCalls();
+#endif
+
+}  // namespace sysfile
+}  // namespace cr

@@ -1,0 +1,292 @@
+// The replacement's primitives on Windows. The open itself refuses what
+// Windows refuses (a read-only file, a running program, a file another
+// process holds without sharing); ReplaceFileA keeps the old file's
+// attributes, security and streams.
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "os/replacefile.h"
+#include "os/replacefile_system.h"
+
+namespace cr {
+namespace sysfile {
+
+namespace {
+
+HANDLE H(Native file) { return reinterpret_cast<HANDLE>(file); }
+Native N(HANDLE h) { return h == INVALID_HANDLE_VALUE || h == nullptr ? kNoFile : reinterpret_cast<Native>(h); }
+
+// Marks or unmarks a file for deletion when its last handle closes: a new
+// file marked so vanishes with a killed run.
+bool DeleteOnClose(HANDLE h, bool on) {
+  FILE_DISPOSITION_INFO info;
+  info.DeleteFile = on ? TRUE : FALSE;
+  return SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
+// The lock is taken on one byte far past any settings file's end: Windows
+// locks are mandatory for the bytes they cover, and these are never read.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+bool SameIdentity(const FileIdentity& a, const FileIdentity& b, bool exact) {
+  return a.exists && b.exists && a.device == b.device && a.number == b.number && (!exact || a == b);
+}
+
+FileIdentity IdentityOf(HANDLE h) {
+  FileIdentity id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return id;
+  id.exists = true;
+  id.device = info.dwVolumeSerialNumber;
+  id.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  id.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                          info.ftLastWriteTime.dwLowDateTime);
+  return id;
+}
+
+bool WriteAll(HANDLE h, const char* data, std::size_t size) {
+  while (size > 0) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(h, data, chunk, &put, nullptr)) return false;
+    if (put == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    data += put;
+    size -= put;
+  }
+  return true;
+}
+
+bool Seek(HANDLE h, std::uint64_t at) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(at);
+  return SetFilePointerEx(h, to, nullptr, FILE_BEGIN) != 0;
+}
+
+}  // namespace
+
+int LastError() { return static_cast<int>(GetLastError()); }
+void SetError(int code) { SetLastError(static_cast<DWORD>(code)); }
+std::string ErrorText(int code) {
+  char text[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.' || text[n - 1] == ' ')) --n;
+  return n > 0 ? std::string(text, n) : "error " + std::to_string(code);
+}
+void SetError(Why why) {
+  switch (why) {
+    case Why::NotRegular: SetLastError(ERROR_ACCESS_DENIED); break;
+    case Why::Shorter: SetLastError(ERROR_INVALID_DATA); break;
+    case Why::NotOpen: SetLastError(ERROR_INVALID_HANDLE); break;
+  }
+}
+bool IsDenial(int code) {
+  return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_WRITE_PROTECT;
+}
+
+Opened OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file) {
+  (void)fifo_waits;  // Windows pipes are not opened by path here
+  // Shared for deletion too, so that ReplaceFileA can later put the new file
+  // in its place while this handle holds the lock.
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  Opened opened = Opened::Existing;
+  if (h == INVALID_HANDLE_VALUE && create && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    h = CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    opened = Opened::Created;
+  }
+  if (h == INVALID_HANDLE_VALUE) return Opened::Failed;
+  file = N(h);
+  return opened;
+}
+
+bool Describe(Native file, Facts& facts) {
+  const DWORD type = GetFileType(H(file));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(H(file), &info)) {
+    facts = Facts();
+    return type != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+  }
+  facts.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  facts.frozen = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  facts.links = info.nNumberOfLinks;
+  facts.identity = IdentityOf(H(file));
+  return true;
+}
+
+Locked Lock(Native file, bool exclusive, int wait_ms) {
+  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(wait_ms);
+  for (;;) {
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (LockFileEx(H(file), flags, 0, 1, 0, &at)) return Locked::Yes;
+    if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) return Locked::Failed;
+    if (GetTickCount64() >= until) return Locked::Busy;
+    Sleep(5);
+  }
+}
+
+bool FindPlace(Native file, const std::string& path, Place& place) {
+  (void)file;
+  // Windows opens no link on its own behalf here: the path names the file.
+  const std::size_t slash = path.find_last_of("\\/:");
+  place.folder = kNoFile;
+  place.folder_path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  place.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return !place.name.empty();
+}
+
+void ClosePlace(Place& place) { place = Place(); }
+
+bool CreateFresh(const Place* place, Fresh& fresh) {
+  Discard(place, fresh);
+  std::string folder;
+  if (place != nullptr) {
+    folder = place->folder_path;
+  } else {
+    char temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathA(sizeof temp, temp);
+    if (n == 0 || n > MAX_PATH) return false;
+    folder.assign(temp, n);
+  }
+  const std::string base = place != nullptr ? place->name : "closure-report";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    // The whole path must stay under MAX_PATH, and a name within 255.
+    const std::size_t room = folder.size() < MAX_PATH - 1 ? MAX_PATH - 1 - folder.size() : 0;
+    const std::string name = NewFileName(base, std::min<std::size_t>(room, 255));
+    // DELETE access, to mark the file for deletion with a killed run.
+    HANDLE h = CreateFileA((folder + name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return false;
+    }
+    DeleteOnClose(h, true);
+    fresh.file = N(h);
+    fresh.name = name;
+    return true;
+  }
+  return false;
+}
+
+bool CarryOver(Native old_file, const Facts& old, Native fresh) {
+  (void)old_file, (void)old, (void)fresh;  // ReplaceFileA carries everything over
+  return true;
+}
+
+bool Write(Native file, const char* data, std::size_t size) { return WriteAll(H(file), data, size); }
+
+void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size) { (void)file, (void)at, (void)size; }
+
+bool Sync(Native file) {
+  // A pipe or a device has nothing to flush.
+  return GetFileType(H(file)) != FILE_TYPE_DISK || FlushFileBuffers(H(file)) != 0;
+}
+
+Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old, bool exact) {
+  const std::string target = place.folder_path + place.name;
+  const std::string temp = place.folder_path + fresh.name;
+  // The file at the name must still be the one opened. Windows has no
+  // exchange: check and replacement are two steps.
+  if (!SameIdentity(IdentifyFile(target), old.identity, exact)) return Published::Changed;
+  // From here on the new file keeps its name if the run dies: it is whole.
+  if (!DeleteOnClose(H(fresh.file), false)) return Published::Failed;
+  Close(fresh.file);
+  // The old file's handle goes first: ReplaceFileA wants the file to itself.
+  Close(old_file);
+  if (ReplaceFileA(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    fresh.name.clear();
+    return Published::Done;
+  }
+  // A reader that holds the old file open without sharing its deletion stops
+  // the replacement: the file itself is written instead, from the new one.
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE to = CreateFileA(target.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE from = CreateFileA(temp.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (from != INVALID_HANDLE_VALUE) {
+    DeleteOnClose(from, true);
+    fresh.file = N(from);
+  }
+  if (to == INVALID_HANDLE_VALUE || from == INVALID_HANDLE_VALUE) {
+    if (to != INVALID_HANDLE_VALUE) CloseHandle(to);
+    return Published::Failed;
+  }
+  old_file = N(to);
+  if (!SameIdentity(IdentityOf(to), old.identity, false)) return Published::Changed;
+  return Published::Refused;
+}
+
+bool Reserve(Native file, std::uint64_t size) {
+  FILE_ALLOCATION_INFO info;
+  info.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFileInformationByHandle(H(file), FileAllocationInfo, &info, sizeof info)) return true;
+  const DWORD error = GetLastError();
+  return error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL;
+}
+
+bool CopyOver(Native from, Native to, std::uint64_t size, bool cut) {
+  if (!Seek(H(from), 0) || !Seek(H(to), 0)) return false;
+  std::vector<char> block(1 << 17);
+  for (std::uint64_t at = 0; at < size;) {
+    const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(block.size(), size - at));
+    DWORD got = 0;
+    if (!ReadFile(H(from), block.data(), want, &got, nullptr)) return false;
+    if (got == 0) {
+      SetLastError(ERROR_HANDLE_EOF);
+      return false;
+    }
+    if (!WriteAll(H(to), block.data(), got)) return false;
+    at += got;
+  }
+  return !cut || SetEndOfFile(H(to)) != 0;
+}
+
+void Discard(const Place* place, Fresh& fresh) {
+  // Marked for deletion on close: closing removes it.
+  if (fresh.file != kNoFile) DeleteOnClose(H(fresh.file), true);
+  (void)place;
+  fresh.name.clear();
+  Close(fresh.file);
+}
+
+void Unlink(const Place& place, Native file) {
+  const std::string path = place.folder_path + place.name;
+  if (SameIdentity(IdentifyFile(path), IdentityOf(H(file)), false)) DeleteFileA(path.c_str());
+}
+
+void Close(Native& file) {
+  if (file != kNoFile) CloseHandle(H(file));
+  file = kNoFile;
+}
+
+}  // namespace sysfile
+
+bool IsStandardOutput(const std::string& path) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) == FILE_TYPE_CHAR) return false;
+  BY_HANDLE_FILE_INFORMATION a, b;
+  if (!GetFileInformationByHandle(out, &a)) return false;
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(h, &b) != 0;
+  CloseHandle(h);
+  return known && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+void IgnoreWriteSignals() {}  // Windows reports such writes as errors anyway
+
+}  // namespace cr
+
+#endif  // _WIN32

@@ -1,0 +1,241 @@
+// The replacement under failures of the system, put in place of its calls:
+// what a full disk, an I/O error, another volume, a signal or a file system
+// without unnamed files does to the old file and its folder.
+#include "os/replacefile.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "support.h"
+
+namespace cr {
+namespace {
+
+#ifndef _WIN32
+
+namespace fs = std::filesystem;
+using sysfile::Calls;
+using sysfile::DefaultCalls;
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+// The calls as the system makes them again at the end of a test.
+struct RestoreCalls {
+  ~RestoreCalls() { Calls() = DefaultCalls(); }
+};
+
+// Every call that a test makes fail first fails once with EINTR.
+int interrupted = 0;
+template <typename R, typename... A>
+R Interrupt(R (*real)(A...), A... args) {
+  ++interrupted;
+  if (interrupted % 2 == 1) {
+    errno = EINTR;
+    return -1;
+  }
+  return real(args...);
+}
+
+struct Fault {
+  const char* name;
+  std::function<void(sysfile::SystemCalls&)> inject;
+  bool hard_linked;  // the file has a second name: the in-place road
+  ReplaceOutcome outcome;
+  const char* error;  // ErrorText() when Failed
+  bool same_file;     // the old file's inode holds the result
+};
+
+TEST(Replacement, ATableOfFailuresOfTheSystem) {
+  const std::string old_bytes = "the previous page";
+  const std::string new_bytes = "the new page, longer than the previous one";
+  const std::vector<Fault> cases = {
+      {"another_volume_copies_in_place",
+       [](sysfile::SystemCalls& c) {
+         c.renameat2 = [](int, const char*, int, const char*, unsigned) -> int {
+           errno = EXDEV;
+           return -1;
+         };
+       },
+       false, ReplaceOutcome::Done, "", true},
+      {"no_exchange_renames",
+       [](sysfile::SystemCalls& c) {
+         c.renameat2 = [](int fd, const char* from, int td, const char* to, unsigned flags) -> int {
+           if (flags != 0) {
+             errno = EINVAL;
+             return -1;
+           }
+           return DefaultCalls().renameat2(fd, from, td, to, flags);
+         };
+       },
+       false, ReplaceOutcome::Done, "", false},
+      {"unnamed_files_refused",
+       [](sysfile::SystemCalls& c) {
+         c.openat = [](int dir, const char* path, int flags, mode_t mode) -> int {
+           if ((flags & O_TMPFILE) == O_TMPFILE) {
+             errno = EOPNOTSUPP;
+             return -1;
+           }
+           return DefaultCalls().openat(dir, path, flags, mode);
+         };
+       },
+       false, ReplaceOutcome::Done, "", false},
+      {"io_error_on_flush",
+       [](sysfile::SystemCalls& c) {
+         c.fsync = [](int) -> int {
+           errno = EIO;
+           return -1;
+         };
+       },
+       false, ReplaceOutcome::Failed, "Input/output error", true},
+      {"disk_full_on_write",
+       [](sysfile::SystemCalls& c) {
+         c.write = [](int, const void*, std::size_t) -> ssize_t {
+           errno = ENOSPC;
+           return -1;
+         };
+       },
+       false, ReplaceOutcome::Failed, "No space left on device", true},
+      {"disk_full_found_by_the_reservation_in_place",
+       [](sysfile::SystemCalls& c) {
+         c.fallocate = [](int, int, off_t, off_t) -> int {
+           errno = ENOSPC;
+           return -1;
+         };
+       },
+       true, ReplaceOutcome::Failed, "No space left on device", true},
+      {"io_error_copying_in_place",
+       [](sysfile::SystemCalls& c) {
+         c.pwrite = [](int, const void*, std::size_t, off_t) -> ssize_t {
+           errno = EIO;
+           return -1;
+         };
+       },
+       true, ReplaceOutcome::Failed, "Input/output error", true},
+      {"signals_cut_every_call_short",
+       [](sysfile::SystemCalls& c) {
+         c.open = [](const char* p, int f, mode_t m) { return Interrupt(DefaultCalls().open, p, f, m); };
+         c.openat = [](int d, const char* p, int f, mode_t m) { return Interrupt(DefaultCalls().openat, d, p, f, m); };
+         c.write = [](int fd, const void* b, std::size_t n) { return Interrupt(DefaultCalls().write, fd, b, n); };
+         c.fsync = [](int fd) { return Interrupt(DefaultCalls().fsync, fd); };
+         c.renameat2 = [](int a, const char* b, int d, const char* e, unsigned f) {
+           return Interrupt(DefaultCalls().renameat2, a, b, d, e, f);
+         };
+         c.linkat = [](int a, const char* b, int d, const char* e, int f) {
+           return Interrupt(DefaultCalls().linkat, a, b, d, e, f);
+         };
+         c.flock = [](int fd, int op) { return Interrupt(DefaultCalls().flock, fd, op); };
+       },
+       false, ReplaceOutcome::Done, "", false},
+  };
+  for (const Fault& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestoreCalls restore;
+    crtest::TempDir dir;
+    const std::string path = dir / "page.htm";
+    crtest::WriteFile(path, old_bytes);
+    if (c.hard_linked) fs::create_hard_link(path, dir / "alias.htm");
+    const std::set<std::string> before = Entries(dir.path());
+    const ino_t inode = InodeOf(path);
+
+    c.inject(Calls());
+    FileReplacement page;
+    ReplaceOutcome outcome = page.Open(path, ReplacePurpose::Page);
+    if (outcome == ReplaceOutcome::Done) {
+      outcome = page.Write(new_bytes.data(), new_bytes.size()) ? page.Commit() : ReplaceOutcome::Failed;
+    }
+    const std::string error = page.ErrorText();
+    page.Abandon();
+    Calls() = DefaultCalls();
+
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(crtest::ReadFile(path), c.outcome == ReplaceOutcome::Done ? new_bytes : old_bytes);
+    if (c.hard_linked) {
+      EXPECT_EQ(crtest::ReadFile(dir / "alias.htm"), crtest::ReadFile(path));
+    }
+    EXPECT_EQ(InodeOf(path) == inode, c.same_file);
+    EXPECT_EQ(Entries(dir.path()), before) << "no new file left behind";
+  }
+}
+
+// Settings are only ever added to: in place, a shorter file is refused
+// rather than cut.
+TEST(Replacement, ASettingsFileIsNeverShortenedInPlace) {
+  crtest::TempDir dir;
+  const std::string path = dir / "s.ini";
+  crtest::WriteFile(path, "[HTML]\nHeader=the operator's\n");
+  fs::create_hard_link(path, dir / "alias.ini");
+  const FileIdentity read = IdentifyFile(path);
+  FileReplacement file;
+  ASSERT_EQ(file.Open(path, ReplacePurpose::Settings, &read), ReplaceOutcome::Done);
+  EXPECT_EQ(file.Way(), ReplaceWay::InPlace);
+  ASSERT_TRUE(file.Write("[HTML]\n", 7));
+  EXPECT_EQ(file.Commit(), ReplaceOutcome::Failed);
+  EXPECT_EQ(crtest::ReadFile(path), "[HTML]\nHeader=the operator's\n");
+}
+
+// Where new files must have names, each is locked while its run lives: a
+// later run removes a dead run's leftover and leaves a live run's alone.
+TEST(Replacement, NamedNewFilesOfDeadRunsAreRemovedAndLiveOnesKept) {
+  RestoreCalls restore;
+  Calls().openat = [](int dir, const char* path, int flags, mode_t mode) -> int {
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+      errno = EOPNOTSUPP;
+      return -1;
+    }
+    return DefaultCalls().openat(dir, path, flags, mode);
+  };
+  crtest::TempDir dir;
+  const std::string path = dir / "page.htm";
+  crtest::WriteFile(path, "old");
+
+  // A run killed while writing: its new file stays, its lock goes.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    FileReplacement dying;
+    const bool opened = dying.Open(path, ReplacePurpose::Page) == ReplaceOutcome::Done && dying.Write("part", 4);
+    ::_exit(opened ? 0 : 1);  // no destructor: as a kill leaves it
+  }
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(Entries(dir.path()).size(), 2u) << "the dead run's new file";
+
+  FileReplacement live, later;
+  ASSERT_EQ(live.Open(path, ReplacePurpose::Page), ReplaceOutcome::Done);
+  EXPECT_EQ(Entries(dir.path()).size(), 2u) << "the leftover gone, the live run's new file there";
+  ASSERT_EQ(later.Open(path, ReplacePurpose::Page), ReplaceOutcome::Done);
+  EXPECT_EQ(Entries(dir.path()).size(), 3u) << "the live run's new file kept";
+  ASSERT_TRUE(later.Write("new", 3));
+  EXPECT_EQ(later.Commit(), ReplaceOutcome::Done);
+  live.Abandon();
+  EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"page.htm"});
+  EXPECT_EQ(crtest::ReadFile(path), "new");
+}
+
+#endif
+
+}  // namespace
+}  // namespace cr
