@@ -207,14 +207,16 @@ Locked Lock(Native file, bool exclusive, int wait_ms) {
   // opened for (a read lock of fcntl needs a descriptor open for reading),
   // a lock is never dropped because another descriptor of the same file
   // closes, and on NFS Linux carries it to the server as a whole-file lock.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-  for (;;) {
+  // Counted in naps rather than read from a clock, which a test may have
+  // stopped.
+  constexpr int kNapMs = 5;
+  for (int naps = 0;; ++naps) {
     if (Retrying([&] { return calls.flock(Fd(file), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }) == 0) {
       return Locked::Yes;
     }
     if (errno != EWOULDBLOCK) return Locked::Failed;
-    if (std::chrono::steady_clock::now() >= until) return Locked::Busy;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (naps >= wait_ms / kNapMs) return Locked::Busy;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kNapMs));
   }
 }
 

@@ -123,15 +123,15 @@ bool Describe(Native file, Facts& facts) {
 }
 
 Locked Lock(Native file, bool exclusive, int wait_ms) {
-  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(wait_ms);
-  for (;;) {
+  constexpr int kNapMs = 5;
+  for (int naps = 0;; ++naps) {
     OVERLAPPED at{};
     at.OffsetHigh = kLockOffsetHigh;
     const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
     if (LockFileEx(H(file), flags, 0, 1, 0, &at)) return Locked::Yes;
     if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) return Locked::Failed;
-    if (GetTickCount64() >= until) return Locked::Busy;
-    Sleep(5);
+    if (naps >= wait_ms / kNapMs) return Locked::Busy;
+    Sleep(kNapMs);
   }
 }
 

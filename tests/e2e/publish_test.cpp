@@ -1,6 +1,8 @@
 // How the page reaches its place: whole, or not at all, whatever the page is
 // and however the run ends.
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -110,7 +112,35 @@ struct Case {
   const char* out;
   enum { kNewPage, kOldPage, kNothing } page;  // what page.htm holds afterwards
   bool needs_root;
+  const char* err = nullptr;                                       // standard error, when checked ("PAGE" as above)
+  std::function<void(const std::string& folder)> check = nullptr;  // more afterwards
 };
+
+// A system setting changed for the length of a test, and put back.
+class Sysctl {
+ public:
+  explicit Sysctl(std::string name) : path_("/proc/sys/fs/" + std::move(name)), old_(ReadFile(path_)) {}
+  ~Sysctl() {
+    if (!old_.empty()) Set(old_);
+  }
+  bool Set(const std::string& value) const {
+    FILE* f = std::fopen(path_.c_str(), "w");
+    if (f == nullptr) return false;
+    const bool ok = std::fputs(value.c_str(), f) >= 0;
+    return std::fclose(f) == 0 && ok;
+  }
+
+ private:
+  std::string path_, old_;
+};
+
+// A sticky folder open to all, as /tmp is, inside `folder`.
+std::string StickyFolder(const std::string& folder) {
+  const std::string sticky = folder + "/sticky";
+  fs::create_directory(sticky);
+  ::chmod(sticky.c_str(), 01777);
+  return sticky;
+}
 
 std::string Fill(std::string text, const std::string& page, const std::string& list) {
   for (std::size_t at; (at = text.find("PAGE")) != std::string::npos;) text.replace(at, 4, page);
@@ -144,7 +174,85 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
       return fifo;
     };
   };
+  // A file is written only where a plain open for writing would be: what the
+  // system refuses, with its protections of sticky folders switched on as
+  // Debian has them, is refused with status 4 and the system's reason.
+  const Sysctl protected_symlinks("protected_symlinks"), protected_regular("protected_regular");
+  const auto refused = [](const char* reason) {
+    return std::string("closure-report: can't open the page PAGE: ") + reason + "\n";
+  };
+  const std::string permission_denied = refused("Permission denied");
+  const std::string text_file_busy = refused("Text file busy");
+  const std::string not_permitted = refused("Operation not permitted");
+  const std::string too_many_links = refused("Too many levels of symbolic links");
+  const std::string program = program_;
+  const std::string program_bytes = ReadFile(program_);
+  // Another user's link in a sticky folder, to a file of root's elsewhere.
+  const auto planted_link = [&protected_symlinks](bool dangling) {
+    return [&protected_symlinks, dangling](const std::string& folder, ProcessOptions&) {
+      if (!protected_symlinks.Set("1")) return std::string();
+      if (!dangling) WriteFile(folder + "/victim", "root's own");
+      const std::string link = StickyFolder(folder) + "/page.htm";
+      fs::create_symlink(folder + "/victim", link);
+      ::lchown(link.c_str(), 65534, 65534);
+      return link;
+    };
+  };
+  const auto victim_untouched = [](bool dangling) {
+    return [dangling](const std::string& folder) {
+      if (dangling) {
+        EXPECT_FALSE(FileExists(folder + "/victim")) << "the file the link names is not created";
+      } else {
+        EXPECT_EQ(ReadFile(folder + "/victim"), "root's own");
+      }
+      EXPECT_TRUE(fs::is_symlink(folder + "/sticky/page.htm"));
+    };
+  };
   const std::vector<Case> cases = {
+      {"planted_link_in_a_sticky_folder", planted_link(false), "long.csv", 4, "Can't open output file: PAGE",
+       Case::kOldPage, true, permission_denied.c_str(), victim_untouched(false)},
+      {"planted_dangling_link_in_a_sticky_folder", planted_link(true), "long.csv", 4, "Can't open output file: PAGE",
+       Case::kOldPage, true, permission_denied.c_str(), victim_untouched(true)},
+      {"another_users_file_in_a_sticky_folder",
+       [&protected_regular](const std::string& folder, ProcessOptions&) {
+         if (!protected_regular.Set("1")) return std::string();
+         const std::string theirs = StickyFolder(folder) + "/page.htm";
+         WriteFile(theirs, "theirs");
+         ::chown(theirs.c_str(), 65534, 65534);
+         return theirs;
+       },
+       "long.csv", 4, "Can't open output file: PAGE", Case::kOldPage, true, permission_denied.c_str(),
+       [](const std::string& folder) {
+         EXPECT_EQ(ReadFile(folder + "/sticky/page.htm"), "theirs");
+         struct stat st;
+         ::stat((folder + "/sticky/page.htm").c_str(), &st);
+         EXPECT_EQ(st.st_uid, 65534u);
+       }},
+      {"the_running_program", [&program](const std::string&, ProcessOptions&) { return program; }, "long.csv", 4,
+       "Can't open output file: PAGE", Case::kOldPage, false, text_file_busy.c_str(),
+       [&](const std::string&) {
+         EXPECT_EQ(ReadFile(program_), program_bytes);
+         EXPECT_EQ(fs::status(program_).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+       }},
+      {"append_only_page",
+       [](const std::string& folder, ProcessOptions&) {
+         const std::string page = folder + "/page.htm";
+         return std::system(("chattr +a " + page + " 2>/dev/null").c_str()) == 0 ? page : std::string();
+       },
+       "long.csv", 4, "Can't open output file: PAGE", Case::kOldPage, true, not_permitted.c_str(),
+       [](const std::string& folder) { std::system(("chattr -a " + folder + "/page.htm").c_str()); }},
+      {"a_chain_of_41_links",
+       [](const std::string& folder, ProcessOptions&) {
+         std::string to = "page.htm";
+         for (int i = 0; i < 41; ++i) {
+           const std::string link = "link" + std::to_string(i);
+           fs::create_symlink(to, folder + "/" + link);
+           to = link;
+         }
+         return folder + "/" + to;
+       },
+       "long.csv", 4, "Can't open output file: PAGE", Case::kOldPage, false, too_many_links.c_str(),
+       [](const std::string& folder) { EXPECT_TRUE(fs::is_symlink(folder + "/link40")); }},
       {"new_page", [](const std::string& folder, ProcessOptions&) { return folder + "/new.htm"; }, "long.csv", 0,
        "Completed successfully.\n", Case::kNewPage, false},
       {"symbolic_link",
@@ -153,8 +261,8 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
          return folder + "/link.htm";
        },
        "long.csv", 0, "Completed successfully.\n", Case::kNewPage, false},
-      {"fifo_with_a_reader", fifo_reader(std::string::npos), "long.csv", 0, "Completed successfully.\n",
-       Case::kOldPage, false},
+      {"fifo_with_a_reader", fifo_reader(std::string::npos), "long.csv", 0, "Completed successfully.\n", Case::kOldPage,
+       false},
       {"fifo_whose_reader_leaves_early", fifo_reader(1), "long.csv", 5, "Can't write output file: PAGE\n",
        Case::kOldPage, false},
       {"dev_null", [](const std::string&, ProcessOptions&) { return std::string("/dev/null"); }, "long.csv", 0,
@@ -219,6 +327,10 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
     WriteFile(folder + "/page.htm", short_page_);
     ProcessOptions options;
     const std::string page = c.prepare(folder, options);
+    if (page.empty()) {
+      std::printf("skipped, not shown by this system: %s\n", c.name);
+      continue;
+    }
     struct stat old_st;
     ::lstat((folder + "/page.htm").c_str(), &old_st);
     const std::set<std::string> before = Entries(folder);
@@ -247,6 +359,10 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
     if (std::string(c.name) == "fifo_with_a_reader") {
       EXPECT_EQ(read_from_fifo, long_page_);
     }
+    if (c.err != nullptr) {
+      EXPECT_EQ(r.err, Fill(c.err, page, list));
+    }
+    if (c.check) c.check(folder);
     std::set<std::string> after = Entries(folder);
     after.erase("new.htm");
     EXPECT_EQ(after, before) << "only the page, and no new file beside it";

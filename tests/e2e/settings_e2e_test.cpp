@@ -1,10 +1,17 @@
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <random>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -41,7 +48,7 @@ TEST_F(EndToEnd, AnotherTimeZoneShowsItsLocalTime) {
   WriteFile(File("in.csv"), kOneLine);
   Run({"in.csv", "out.htm"}, kMarch5, "ACS-9:30");
   EXPECT_EQ(Output(File("out.htm")), BuiltInPage({Heading("March 05, 2024 at 06:37:02 PM"), Category("Schools"),
-                                                    Org("Oak Hill School", "Closed")}));
+                                                  Org("Oak Hill School", "Closed")}));
 }
 
 TEST_F(EndToEnd, OperatorsEditsShapeThePageAndTheirFileIsKept) {
@@ -53,16 +60,17 @@ TEST_F(EndToEnd, OperatorsEditsShapeThePageAndTheirFileIsKept) {
       "Header=<h1>Closings *DATE* *TIME*</h1>\r\n"
       "OrgStatusSeparator=\": \"\r\n"
       "CategoryClose=\r\n"
-      "HtmlClose=" + std::string(400, 'c') + "\r\n";
+      "HtmlClose=" +
+      std::string(400, 'c') + "\r\n";
   WriteFile(Settings(), edited);
   WriteFile(File("in.csv"), kOneLine);
   ProcessResult r = Run({"in.csv", "out.htm"});
   EXPECT_EQ(r.out, "Completed successfully.\n");
-  EXPECT_EQ(Output(File("out.htm")),
-            PageOf({"<!DOCTYPE html><html>", "<body bgcolor=\"#C0C0C0\">",
-                    "<h1>Closings March 05, 2024 09:07:02 AM</h1>", "<h4><font color=\"#FF0000\"><u>Schools",
-                    "<p><font color=\"#0000FF\">Oak Hill School: Closed</font></p>", "</body>",
-                    std::string(299, 'c')}));
+  EXPECT_EQ(
+      Output(File("out.htm")),
+      PageOf({"<!DOCTYPE html><html>", "<body bgcolor=\"#C0C0C0\">", "<h1>Closings March 05, 2024 09:07:02 AM</h1>",
+              "<h4><font color=\"#FF0000\"><u>Schools", "<p><font color=\"#0000FF\">Oak Hill School: Closed</font></p>",
+              "</body>", std::string(299, 'c')}));
   const std::string after = Output(Settings());
   EXPECT_EQ(after.substr(0, edited.size()), edited) << "every byte of the operator's file stays";
   EXPECT_EQ(after.substr(edited.size()),
@@ -121,8 +129,8 @@ std::vector<NotSettings> NotSettingsCases() {
 #ifndef _WIN32
   // A FIFO with no writer would hold a blocking open forever, and a link to
   // a device that never ends would fill the memory.
-  cases.push_back({"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-                   " is not a regular file"});
+  cases.push_back(
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, " is not a regular file"});
   cases.push_back({"link_to_dev_zero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
                    " is not a regular file"});
 #endif
@@ -196,19 +204,20 @@ TEST_P(MarkedSettings, AreReadAndWrittenBackInTheirOwnEncoding) {
     for (const std::string& line : list) text += line + nl;
     return text;
   };
-  const std::string notice = "NoClosureHeader=" + Heading() +
-                             "[n]<BR>[n]<BR>[n]There are no closures or delays currently being reported.[n]<BR>[n]<BR>[n]";
-  const std::string before = lines({";\x01 page texts", "[HTML]", "HtmlOpen=<html lang=\"en\">", "HtmlClose=</html>",
-                                    "BodyOpen=<body bgcolor=\"#C0C0C0\">", "BodyClose=</body>", "Header",
-                                    "CategoryOpen=<h4><font color=\"#FF0000\"><u>", "CategoryClose=</u></font></h4>",
-                                    "OrgStatusOpen=<p><font color=\"#0000FF\">", "OrgStatusClose=</font></p>",
-                                    "OrgStatusSeparator=\" : \""});
-  const std::string after = lines(
-      {";\x01 page texts", "[HTML]", "HtmlOpen=<html lang=\"en\">", "HtmlClose=</html>", "BodyOpen=<body bgcolor=\"#C0C0C0\">",
-       "BodyClose=</body>", "Header=<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>",
-       "CategoryOpen=<h4><font color=\"#FF0000\"><u>", "CategoryClose=</u></font></h4>",
-       "OrgStatusOpen=<p><font color=\"#0000FF\">", "OrgStatusClose=</font></p>", "OrgStatusSeparator=\" : \"",
-       notice});
+  const std::string notice =
+      "NoClosureHeader=" + Heading() +
+      "[n]<BR>[n]<BR>[n]There are no closures or delays currently being reported.[n]<BR>[n]<BR>[n]";
+  const std::string before =
+      lines({";\x01 page texts", "[HTML]", "HtmlOpen=<html lang=\"en\">", "HtmlClose=</html>",
+             "BodyOpen=<body bgcolor=\"#C0C0C0\">", "BodyClose=</body>", "Header",
+             "CategoryOpen=<h4><font color=\"#FF0000\"><u>", "CategoryClose=</u></font></h4>",
+             "OrgStatusOpen=<p><font color=\"#0000FF\">", "OrgStatusClose=</font></p>", "OrgStatusSeparator=\" : \""});
+  const std::string after = lines({";\x01 page texts", "[HTML]", "HtmlOpen=<html lang=\"en\">", "HtmlClose=</html>",
+                                   "BodyOpen=<body bgcolor=\"#C0C0C0\">", "BodyClose=</body>",
+                                   "Header=<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>",
+                                   "CategoryOpen=<h4><font color=\"#FF0000\"><u>", "CategoryClose=</u></font></h4>",
+                                   "OrgStatusOpen=<p><font color=\"#0000FF\">", "OrgStatusClose=</font></p>",
+                                   "OrgStatusSeparator=\" : \"", notice});
   WriteFile(Settings(), GetParam().encode(before));
   WriteFile(File("in.csv"), kOneLine);
   ProcessResult r = Run({"in.csv", "out.htm"});
@@ -317,6 +326,139 @@ TEST_F(EndToEnd, TheShippedSampleSettingsFileIsUsedWholeAndNeverRewritten) {
   EXPECT_EQ(ReadFile(Settings()), sample);
   EXPECT_EQ(std::filesystem::last_write_time(Settings()), written) << "a complete file is not rewritten";
 }
+
+#ifndef _WIN32
+// Runs that complete an operator's settings file, together, killed, or while
+// the operator saves it: the operator's bytes are never lost or cut.
+class OperatorsSettings : public EndToEnd {
+ protected:
+  void SetUp() override {
+    WriteFile(File("in.csv"), kOneLine);
+    WriteFile(Settings(), operators_);
+    ASSERT_EQ(Run({"in.csv", "out.htm"}).status, 0);
+    complete_ = ReadFile(Settings());
+    ASSERT_EQ(complete_.rfind(operators_, 0), 0u);
+    ASSERT_GT(complete_.size(), operators_.size());
+    WriteFile(Settings(), operators_);
+  }
+
+  // Starts a run without waiting for it.
+  pid_t Start(const std::string& page) {
+    std::vector<std::string> argv{program_, "in.csv", page}, env = Environment(kMarch5, "UTC0");
+    std::vector<char*> args, envp;
+    for (std::string& a : argv) args.push_back(a.data());
+    for (std::string& e : env) envp.push_back(e.data());
+    args.push_back(nullptr);
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+      ::execve(args[0], args.data(), envp.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+  // Waits for a run; true when it completed. The clock library's shared
+  // memory is removed only by a run that ends normally.
+  static bool Wait(pid_t pid) {
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    std::error_code ignored;
+    std::filesystem::remove("/dev/shm/faketime_shm_" + std::to_string(pid), ignored);
+    std::filesystem::remove("/dev/shm/sem.faketime_sem_" + std::to_string(pid), ignored);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  const std::string operators_ =
+      "; Morning report texts, kept by the operator\r\n[Publishing]\r\nTarget=/var/www/closings.html\r\n\r\n"
+      "[HTML]\r\nHeader=<h1>Storm closings *DATE* *TIME*</h1>\r\n";
+  std::string complete_;
+};
+
+// A hard-linked file is written in place: runs at once take turns by its
+// lock, and none reads it while another writes it.
+TEST_F(OperatorsSettings, RunsAtOnceCompleteAHardLinkedFileWithoutLosingIt) {
+  std::filesystem::create_hard_link(Settings(), File("alias.ini"));
+  for (int trial = 0; trial < 20; ++trial) {
+    WriteFile(Settings(), operators_);
+    std::vector<pid_t> runs;
+    for (int i = 0; i < 3; ++i) runs.push_back(Start("out" + std::to_string(i) + ".htm"));
+    for (pid_t pid : runs) EXPECT_TRUE(Wait(pid)) << "trial " << trial;
+    EXPECT_EQ(ReadFile(Settings()), complete_) << "trial " << trial;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NE(ReadFile(File("out" + std::to_string(i) + ".htm")).find("<h1>Storm closings"), std::string::npos)
+          << "trial " << trial << ": every page from the operator's texts";
+    }
+  }
+  EXPECT_EQ(ReadFile(File("alias.ini")), complete_);
+}
+
+TEST_F(OperatorsSettings, ARunKilledWhileCompletingTheFileInPlaceNeverCutsIt) {
+  std::filesystem::create_hard_link(Settings(), File("alias.ini"));
+  std::mt19937 random(20261216);
+  for (int trial = 0; trial < 100; ++trial) {
+    WriteFile(Settings(), operators_);
+    const pid_t pid = Start("out.htm");
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 8000));
+    ::kill(pid, SIGKILL);
+    Wait(pid);
+    const std::string now = ReadFile(Settings());
+    EXPECT_TRUE(now == operators_ || now == complete_) << "trial " << trial << ": " << now.size() << " bytes";
+  }
+}
+
+// An editor saves by a new file renamed over the old one; a run that read
+// the old one must not put it back.
+TEST_F(OperatorsSettings, AnOperatorsSaveDuringARunIsNeverLost) {
+  std::mt19937 random(20261217);
+  for (int trial = 0; trial < 200; ++trial) {
+    WriteFile(Settings(), operators_);
+    const pid_t pid = Start("out.htm");
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 6000));
+    const std::string saved = "; saved " + std::to_string(trial) + "\r\n" + operators_;
+    WriteFile(File("editor.tmp"), saved);
+    std::filesystem::rename(File("editor.tmp"), Settings());
+    Wait(pid);
+    EXPECT_NE(ReadFile(Settings()).find(saved), std::string::npos) << "trial " << trial;
+  }
+}
+
+TEST_F(OperatorsSettings, ALockHeldTooLongMeansNoWriteBack) {
+  const int held = ::open(Settings().c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const ProcessResult r = Run({"in.csv", "out.htm"});
+  ::close(held);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.err, std::string(kProgramName) + ": settings file " + Settings() +
+                       " stayed locked by another run; the keys it lacks were not added\n");
+  EXPECT_EQ(ReadFile(Settings()), operators_);
+  EXPECT_NE(ReadFile(File("out.htm")).find("<h1>Storm closings"), std::string::npos);
+}
+
+// Past the file-size limit, by a new file or in place, the old file stays
+// byte for byte, and the run says so.
+TEST_F(OperatorsSettings, TheFileSizeLimitLeavesTheFileAsItWas) {
+  const std::string padded = operators_ + "; " + std::string(3000, '-') + "\r\n";
+  for (const bool hard_linked : {false, true}) {
+    SCOPED_TRACE(hard_linked ? "in place" : "replaced");
+    WriteFile(Settings(), padded);
+    if (hard_linked) std::filesystem::create_hard_link(Settings(), File("alias.ini"));
+    ProcessOptions options;
+    options.file_size_limit = static_cast<long long>(padded.size()) + 100;
+    const ProcessResult r = Run({"in.csv", "out.htm"}, kMarch5, "UTC0", "", options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, std::string(kProgramName) + ": can't write settings file " + Settings() + ": File too large\n");
+    EXPECT_EQ(ReadFile(Settings()), padded);
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      EXPECT_NE(e.path().filename().string()[0], '.') << "no new file left: " << e.path();
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace crtest
