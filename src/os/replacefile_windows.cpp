@@ -103,7 +103,15 @@ Opened OpenTarget(const std::string& path, bool create, bool fifo_waits, Native&
     h = CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     opened = Opened::Created;
   }
-  if (h == INVALID_HANDLE_VALUE) return Opened::Failed;
+  if (h == INVALID_HANDLE_VALUE) {
+    // Windows says "access denied" for a folder too; a folder is no file
+    // anyone has protected.
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    SetLastError(error == ERROR_ACCESS_DENIED && folder ? ERROR_DIRECTORY : error);
+    return Opened::Failed;
+  }
   file = N(h);
   return opened;
 }

@@ -87,12 +87,12 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     const bool clash =
         SameFile(output_path, input_path) || SameFile(output_path, settings_path) || IsStandardOutput(output_path);
     if (clash || output.Open(output_path, ReplacePurpose::Page) != ReplaceOutcome::Done) {
+      std::printf("Can't open output file: %s", output_path.c_str());
+      say_input_failed("");
       if (!clash) {
         std::fprintf(stderr, "%s: can't open the page %s: %s\n", program_name.c_str(), output_path.c_str(),
                      output.ErrorText().c_str());
       }
-      std::printf("Can't open output file: %s", output_path.c_str());
-      say_input_failed("");
       input.Close();
       return kOutputOpenFailed;
     }
