@@ -86,10 +86,11 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
     }
     // Runs take turns: the file is checked and written back under the
     // exclusive lock, and read under the shared one.
-    switch (sysfile::Lock(target_, true, sysfile::kLockWaitMs)) {
-      case sysfile::Locked::Yes: break;
-      case sysfile::Locked::Busy: Abandon(); return ReplaceOutcome::Locked;
-      case sysfile::Locked::Failed: return Fail();
+    // A file system without locks (some network shares) is written as
+    // before, with the checks below alone.
+    if (sysfile::Lock(target_, true, sysfile::kLockWaitMs) == sysfile::Locked::Busy) {
+      Abandon();
+      return ReplaceOutcome::Locked;
     }
     // What the lock's holder did meanwhile counts.
     if (!sysfile::Describe(target_, facts_)) return Fail();
@@ -118,6 +119,9 @@ ReplaceOutcome FileReplacement::StageInPlace() {
   // The new contents are staged whole before the old file changes: so a
   // failed run leaves the old file as it was, and the room the copy needs is
   // known, and reserved, before its first byte is written.
+  // In the file's folder where it can be, else wherever the system keeps
+  // temporary files.
+  if (!placed_) placed_ = sysfile::FindPlace(target_, path_, place_);
   if (!(placed_ && sysfile::CreateFresh(&place_, fresh_)) && !sysfile::CreateFresh(nullptr, fresh_)) return Fail();
   way_ = ReplaceWay::InPlace;
   return ReplaceOutcome::Done;

@@ -465,11 +465,13 @@ TEST_F(Publication, ARunKilledAtAnyMomentLeavesAWholePage) {
       if (before.count(name)) continue;
       ++strays;
       EXPECT_EQ(name.rfind(".short.htm.", 0), 0u) << name;
-      EXPECT_EQ(Output(File(name)), big_page) << "a file left behind is a whole page";
+      // The new page before the swap, the old one after it.
+      const std::string left = Output(File(name));
+      EXPECT_TRUE(left == big_page || left == short_page_) << "a file left behind is a whole page";
       fs::remove(File(name));
     }
   }
-  EXPECT_LE(strays, 2) << "a new file has a name only for the moment between linking it in and renaming";
+  EXPECT_LE(strays, 2) << "a new file has a name only for the moment of the swap";
   EXPECT_EQ(Output(Settings()), settings_);
 }
 #endif
