@@ -260,9 +260,13 @@ bool CopyOver(Native from, Native to, std::uint64_t size, bool cut) {
 }
 
 void Discard(const Place* place, Fresh& fresh) {
-  // Marked for deletion on close: closing removes it.
-  if (fresh.file != kNoFile) DeleteOnClose(H(fresh.file), true);
-  (void)place;
+  // Marked for deletion on close: closing removes it. One already closed,
+  // whole (a replacement that failed), is removed by its name.
+  if (fresh.file != kNoFile) {
+    DeleteOnClose(H(fresh.file), true);
+  } else if (!fresh.name.empty() && place != nullptr) {
+    DeleteFileA((place->folder_path + fresh.name).c_str());
+  }
   fresh.name.clear();
   Close(fresh.file);
 }
