@@ -15,7 +15,7 @@ results = sys.argv[1]
 smoke = "--smoke" in sys.argv[2:]  # few runs: the timings show that it works, nothing more
 PEERS = ["floor", "closure-report", "iostream", "mawk", "python3"]
 LABEL = {
-    "floor": "floor: copy of the page, fsync, rename",
+    "floor": "floor: one C process copies the page, fsync, rename",
     "closure-report": "closure-report",
     "iostream": "C++ with `std::getline` and `ofstream <<`",
     "mawk": "mawk",
@@ -123,15 +123,15 @@ for n in sizes:
                    f"{spread(utf8)} | {spread(own)} | {ratio(own, utf8)} |")
 
 # The goals, each against the figures above.
-largest, small = sizes[-1], [n for n in sizes if n <= 5000]
+largest, station = sizes[-1], [n for n in sizes if n < 1000000]
 goals = []
 floor_ratio = {n: timings[(str(n), "closure-report")]["median"] / timings[(str(n), "floor")]["median"] for n in sizes}
 if largest >= 1000000:
-    goals.append((f"{largest:,} lines within 1.15 times the floor", floor_ratio[largest] <= 1.15,
+    goals.append((f"{largest:,} lines within 1.10 times the floor", floor_ratio[largest] <= 1.10,
                   f"{floor_ratio[largest]:.2f}"))
     goals.append((f"instructions per input byte on {largest:,} lines at or below 4.42",
                   per_byte(largest, "closure-report") <= 4.42, f"{per_byte(largest, 'closure-report'):.2f}"))
-for n in small:
+for n in station:
     goals.append((f"{n:,} lines within 1.25 times the floor", floor_ratio[n] <= 1.25, f"{floor_ratio[n]:.2f}"))
 worst = max((timings[(str(n), f"{cp} in {cp}")]["median"] / timings[(str(n), f"{cp} in UTF-8")]["median"], n, cp)
             for n in sizes for cp, _ in CODE_PAGES)

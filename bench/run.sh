@@ -5,8 +5,9 @@
 #   1. instructions per input byte under callgrind, and peak memory
 #      (/usr/bin/time), which do not drift with a busy machine;
 #   2. wall time with its spread (hyperfine, no shell in between), for
-#      closure-report, the floor of publishing the same page (bench/floor.sh),
-#      an iostream version, mawk and Python;
+#      closure-report, the floor of publishing the same page (bench/floor.c:
+#      one C process that copies the finished page into a new file, fsyncs
+#      and renames it), an iostream version, mawk and Python;
 #   3. closure-report on lists holding GBK, Shift_JIS and Big5 text, in a
 #      UTF-8 locale and in the list's own double-byte locale.
 # Tables and a plot are made from hyperfine's JSON by bench/report.py.
@@ -72,6 +73,7 @@ cp build-bench/closure-report "$work/bin/closure-report"
 prog=$work/bin/closure-report
 gen=$root/build-bench/bench/closure-generate
 naive=$root/build-bench/bench/closure-naive-iostream
+floor=$root/build-bench/bench/closure-floor
 
 # --- the setting every figure was taken in
 compile_flags=$(python3 - build-bench/compile_commands.json <<'EOF'
@@ -107,7 +109,7 @@ for cp in "${code_pages[@]}"; do
 done
 
 # --- lists, and the pages checked against the independent awk conversion
-faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+faketime_lib=$(find /usr/lib -path '*/faketime/libfaketime.so.1' -print -quit 2>/dev/null)
 [ -n "$faketime_lib" ] || { echo "libfaketime is missing (Debian package faketime)" >&2; exit 1; }
 export HTML_OPEN='<html>' BODY_OPEN='<body bgcolor="#C0C0C0">' BODY_CLOSE='</body>' HTML_CLOSE='</html>'
 export HEADER='<h2><font color="#FF0000">On-Air report for March 05, 2024 at 09:07:02 AM </font></h2>'
@@ -162,7 +164,8 @@ for n in "${sizes[@]}"; do
     done
   } >>"$results/instructions.tsv"
   {
-    peak "$n floor" sh bench/floor.sh "$work/expected-list-$n.html" "$work/floor-$n.html"
+    peak "$n floor" "$floor" "$work/expected-list-$n.html" "$work/floor-$n.html"
+    cmp "$work/floor-$n.html" "$work/expected-list-$n.html" >&2  # the floor publishes the same page
     peak "$n closure-report" "$prog" "$list" "$work/out-$n.html"
     peak "$n iostream" "$naive" "$list" "$work/naive-$n.html"
     peak "$n mawk" env LC_ALL=C mawk -f bench/reference.awk "$list"
@@ -190,7 +193,7 @@ for round in $(seq "$rounds"); do
     if [ "$n" -ge 1000000 ]; then slow_runs=2 warmup=1; fi  # mawk and Python take seconds there
     [ $smoke = 1 ] && slow_runs=2 warmup=1
     list=$work/list-$n.csv
-    hf "$n floor" "$runs" null "sh $root/bench/floor.sh $work/expected-list-$n.html $work/floor-$n.html"
+    hf "$n floor" "$runs" null "$floor $work/expected-list-$n.html $work/floor-$n.html"
     hf "$n closure-report" "$runs" null "$prog $list $work/out-$n.html"
     hf "$n iostream" "$runs" null "$naive $list $work/naive-$n.html"
     LC_ALL=C hf "$n mawk" "$slow_runs" "$work/awk-$n.html" "mawk -f $root/bench/reference.awk $list"
