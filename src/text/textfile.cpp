@@ -17,16 +17,18 @@ bool LineReader::Fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (capacity_ - end_ < block_) {
-    // A line longer than the buffer grows it, geometrically; memory stays at
-    // about one line.
+  if (capacity_ - end_ < (block_ + 1) / 2) {
+    // A line that fills most of the buffer grows it, geometrically; memory
+    // stays at about one line. A short partial line only makes this read a
+    // little shorter: growing for it would touch fresh memory at every list
+    // longer than one block.
     const std::size_t grown = std::max(capacity_ * 2, end_ + block_);
     std::unique_ptr<char[]> larger(new char[grown + kSlackKept]);
     std::memcpy(larger.get(), buffer_.get(), end_);
     buffer_ = std::move(larger);
     capacity_ = grown;
   }
-  std::int64_t n = source_.Read(buffer_.get() + end_, block_);
+  std::int64_t n = source_.Read(buffer_.get() + end_, std::min(block_, capacity_ - end_));
   if (n > 0) end_ += static_cast<std::size_t>(n);
   SetSlack();
   if (n < 0) {

@@ -100,8 +100,11 @@ class SlackText {
 // Splits what a ByteSource delivers into lines.
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultBlock = 256 * 1024;
-  // `block`: how many bytes one read asks for (at least 1).
+  // 64 KiB: reads this large cost no more per byte than larger ones, and the
+  // buffer stays in the cache and touches few fresh pages at each start.
+  static constexpr std::size_t kDefaultBlock = 64 * 1024;
+  // `block`: how many bytes one read asks for at most (at least 1); short
+  // lines are read into a buffer of that size.
   explicit LineReader(ByteSource& source, std::size_t block = kDefaultBlock);
 
   // Delivers the next line without its line end: LF, or CR LF, ends a line; a
@@ -157,7 +160,8 @@ class LineReader {
 // Buffers text for a ByteSink, storing every LF as CR LF.
 class TextWriter {
  public:
-  static constexpr std::size_t kWriteBlock = 512 * 1024;
+  // Small for the same reasons as LineReader::kDefaultBlock.
+  static constexpr std::size_t kWriteBlock = 64 * 1024;
 
   explicit TextWriter(ByteSink& sink);
   TextWriter(const TextWriter&) = delete;

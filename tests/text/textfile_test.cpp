@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 
@@ -70,6 +73,36 @@ TEST(TextFile, ManyShortLinesOverSeveralBlocks) {
   ASSERT_EQ(lines.size(), 100000u);
   for (int i = 0; i < 100000; i += 9973) EXPECT_EQ(lines[i], std::to_string(i));
   EXPECT_EQ(lines.back(), "99999");
+}
+
+TEST(TextFile, ShortLinesAreReadIntoOneBufferOfOneBlock) {
+  // A partial line left at a block's end must not make the reader move to a
+  // larger buffer: every read of a list of short lines lands in the first
+  // block, so a long list touches no more memory than a one-block list.
+  struct Recorder : ByteSource {
+    explicit Recorder(std::string_view bytes) : inner(bytes) {}
+    std::int64_t Read(char* data, std::size_t size) override {
+      reads.emplace_back(data, size);
+      return inner.Read(data, size);
+    }
+    MemorySource inner;
+    std::vector<std::pair<const char*, std::size_t>> reads;
+  };
+  std::string bytes;
+  for (int i = 0; i < 2000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  constexpr std::size_t kBlock = 1024;
+  Recorder source(bytes);
+  LineReader in(source, kBlock);
+  SlackView line;
+  int count = 0;
+  while (in.ReadLine(line)) ++count;
+  EXPECT_EQ(count, 2000);
+  ASSERT_GT(source.reads.size(), 10u);
+  const auto first = reinterpret_cast<std::uintptr_t>(source.reads.front().first);
+  for (const auto& [data, size] : source.reads) {
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    EXPECT_TRUE(at >= first && at + size <= first + kBlock) << "a read outside the first block";
+  }
 }
 
 TEST(TextFile, WritingStoresLfAsCrLfAndEveryOtherByteUnchanged) {
