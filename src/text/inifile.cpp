@@ -45,6 +45,16 @@ std::string_view Unquote(std::string_view raw) {
 // A name or value read as a C string: a NUL ends it.
 std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
 
+// The first CR or LF at or after `pos`, or npos. A plain loop: find_first_of
+// with a set of two calls memchr once for every byte, which made reading the
+// settings cost more than converting a short list.
+std::size_t LineEndFrom(std::string_view s, std::size_t pos) {
+  for (; pos < s.size(); ++pos) {
+    if (s[pos] == '\r' || s[pos] == '\n') return pos;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 // One line of the file: its text is [begin, end), its line end [end, next).
@@ -72,7 +82,7 @@ IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) c
   std::size_t pos = 0;
   bool inside = false;
   while (pos < all.size()) {
-    Line line{pos, all.find_first_of("\r\n", pos), 0};
+    Line line{pos, LineEndFrom(all, pos), 0};
     if (line.end == std::string_view::npos) line.end = all.size();
     line.next = line.end;
     if (line.next < all.size()) line.next += (all[line.next] == '\r' && line.next + 1 < all.size() && all[line.next + 1] == '\n') ? 2 : 1;
