@@ -101,9 +101,10 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     ConvertResult converted;
     ListNotes notes;
     {
+      const TextBlocks blocks = TextBlocksFor(input_open ? input.Identify().size : 0);
       std::optional<LineReader> lines;
-      if (input_open) lines.emplace(input);
-      TextWriter page_text(output);
+      if (input_open) lines.emplace(input, blocks.read);
+      TextWriter page_text(output, blocks.write);
       converted = ConvertClosureList(page_text, lines ? &*lines : nullptr, fragments, page, &notes);
     }
     input.Close();

@@ -68,7 +68,8 @@ bool LineReader::ReadLineSlow(SlackView& line) {
   }
 }
 
-TextWriter::TextWriter(ByteSink& sink) : sink_(sink), buffer_(new char[kWriteBlock + kSlackKept]) {}
+TextWriter::TextWriter(ByteSink& sink, std::size_t block)
+    : sink_(sink), block_(block > 0 ? block : 1), buffer_(new char[block_ + kSlackKept]) {}
 
 bool TextWriter::Flush() {
   if (used_ > 0 && !failed_ && !sink_.Write(buffer_.get(), used_)) failed_ = true;
@@ -77,9 +78,9 @@ bool TextWriter::Flush() {
 }
 
 void TextWriter::Put(const char* data, std::size_t size) {
-  if (size > kWriteBlock - used_) {
+  if (size > block_ - used_) {
     Flush();
-    if (size >= kWriteBlock) {
+    if (size >= block_) {
       if (!failed_ && !sink_.Write(data, size)) failed_ = true;
       return;
     }
@@ -112,6 +113,16 @@ bool TextWriter::Write(std::string_view text) {
     text.remove_prefix(run + 1);
   }
   return !failed_;
+}
+
+TextBlocks TextBlocksFor(std::uint64_t list_size) {
+  // The page is about as long as the list. Through a 64 KiB block it touches
+  // 16 fresh pages of memory instead of one for every 4 KiB it holds; past
+  // 1 MiB the system calls that larger blocks save count for more.
+  constexpr std::uint64_t kShort = 1u << 20;
+  constexpr std::size_t kSmallBlock = 64 * 1024;
+  if (list_size < kShort) return {kSmallBlock, kSmallBlock};
+  return {LineReader::kDefaultBlock, TextWriter::kWriteBlock};
 }
 
 std::int64_t MemorySource::Read(char* data, std::size_t size) {

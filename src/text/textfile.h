@@ -100,9 +100,7 @@ class SlackText {
 // Splits what a ByteSource delivers into lines.
 class LineReader {
  public:
-  // 64 KiB: reads this large cost no more per byte than larger ones, and the
-  // buffer stays in the cache and touches few fresh pages at each start.
-  static constexpr std::size_t kDefaultBlock = 64 * 1024;
+  static constexpr std::size_t kDefaultBlock = 256 * 1024;
   // `block`: how many bytes one read asks for at most (at least 1); short
   // lines are read into a buffer of that size.
   explicit LineReader(ByteSource& source, std::size_t block = kDefaultBlock);
@@ -160,10 +158,11 @@ class LineReader {
 // Buffers text for a ByteSink, storing every LF as CR LF.
 class TextWriter {
  public:
-  // Small for the same reasons as LineReader::kDefaultBlock.
-  static constexpr std::size_t kWriteBlock = 64 * 1024;
+  static constexpr std::size_t kWriteBlock = 512 * 1024;
 
-  explicit TextWriter(ByteSink& sink);
+  // `block`: how many bytes are gathered before they go to the sink in one
+  // write (at least 1).
+  explicit TextWriter(ByteSink& sink, std::size_t block = kWriteBlock);
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
@@ -178,7 +177,7 @@ class TextWriter {
   // Writes `text`, which must hold no LF (or be translated already), as it
   // is. The page writer's per-line path.
   void WriteRaw(std::string_view text) {
-    if (text.size() <= kWriteBlock - used_) {
+    if (text.size() <= block_ - used_) {
       // An empty view may hold a null pointer, which memcpy must not get.
       if (!text.empty()) std::memcpy(buffer_.get() + used_, text.data(), text.size());
       used_ += text.size();
@@ -195,7 +194,7 @@ class TextWriter {
   void WritePieces(const SlackView (&texts)[N]) {
     std::size_t total = 0;
     for (const SlackView& text : texts) total += text.size();
-    if (total > kWriteBlock - used_) {
+    if (total > block_ - used_) {
       for (const SlackView& text : texts) WriteRaw(text);
       return;
     }
@@ -231,10 +230,20 @@ class TextWriter {
   void Put(const char* data, std::size_t size);
 
   ByteSink& sink_;
+  std::size_t block_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
 };
+
+// The blocks to read a list of `list_size` bytes (0 when not known) and to
+// write its page in. A list under 1 MiB goes through 64 KiB blocks, used
+// again and again, so that a short run touches few fresh pages; a longer one
+// through the larger defaults, which take fewer system calls.
+struct TextBlocks {
+  std::size_t read, write;
+};
+TextBlocks TextBlocksFor(std::uint64_t list_size);
 
 // A ByteSource over bytes in memory, which must outlive it.
 class MemorySource : public ByteSource {

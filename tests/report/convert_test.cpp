@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 
 #include "codepages.h"
@@ -30,11 +31,12 @@ ReportFragments Short() {
 
 const CodePage kSingleByte = CodePage::SingleByte();
 
-std::string Convert(const std::string* input_bytes, const ReportFragments& f = Short()) {
+std::string Convert(const std::string* input_bytes, const ReportFragments& f = Short(),
+                    TextBlocks blocks = {LineReader::kDefaultBlock, TextWriter::kWriteBlock}) {
   MemorySource source(input_bytes != nullptr ? *input_bytes : std::string_view());
-  LineReader input(source);
+  LineReader input(source, blocks.read);
   StringSink sink;
-  TextWriter output(sink);
+  TextWriter output(sink, blocks.write);
   EXPECT_EQ(ConvertClosureList(output, input_bytes ? &input : nullptr, f, kSingleByte), ConvertResult::Ok);
   SlackView rest;
   if (input_bytes != nullptr) {
@@ -180,7 +182,11 @@ TEST(Convert, PiecesOfEveryLengthComeOutExact) {
   lines.push_back("</html>");
   const std::string expected = crtest::PageOf(lines);
   ASSERT_GT(expected.size(), 4 * TextWriter::kWriteBlock);
-  EXPECT_EQ(Convert(&input, f), expected);
+  // Through the blocks of a short list and of a long one: every block edge
+  // falls somewhere else in the lines.
+  for (const TextBlocks blocks : {TextBlocksFor(0), TextBlocksFor(std::uint64_t{1} << 30)}) {
+    EXPECT_EQ(Convert(&input, f, blocks), expected) << "blocks of " << blocks.read << " and " << blocks.write;
+  }
 }
 
 // The page the converter writes, with its fast road for well-formed lines,
