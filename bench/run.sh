@@ -45,17 +45,22 @@ if [ $smoke = 1 ]; then
 else
   sizes=(500 5000 50000 2000000)
   results=$root/bench/results
-  rounds=3
+  rounds=10
 fi
 # Runs per timed command and round: 60 in all where a run takes a few
-# milliseconds, 30 at 50,000 lines, 15 for the large list.
+# milliseconds, 30 at 50,000 lines, 15 for the large list. The runs of a
+# station's lists take milliseconds and are spread over ten rounds, those of
+# the large list over three.
 runs_for() {
   if [ $smoke = 1 ]; then echo 3; return; fi
   case $1 in
-    500 | 5000) echo 20 ;;
-    50000) echo 10 ;;
+    500 | 5000) echo 6 ;;
+    50000) echo 3 ;;
     *) echo 5 ;;
   esac
+}
+rounds_for() {
+  if [ $smoke = 0 ] && [ "$1" -ge 1000000 ]; then echo 3; else echo "$rounds"; fi
 }
 code_pages=(gbk sjis big5)
 declare -A locale_of=([gbk]=zh_CN.GBK [sjis]=ja_JP.SJIS [big5]=zh_TW.BIG5)
@@ -188,6 +193,7 @@ hf() { # "LINES NAME" RUNS OUTPUT-OR-null COMMAND
 }
 for round in $(seq "$rounds"); do
   for n in "${sizes[@]}"; do
+    [ "$round" -le "$(rounds_for "$n")" ] || continue
     runs=$(runs_for "$n")
     slow_runs=$runs warmup=3
     if [ "$n" -ge 1000000 ]; then slow_runs=2 warmup=1; fi  # mawk and Python take seconds there
