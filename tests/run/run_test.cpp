@@ -8,13 +8,14 @@
 #include <unistd.h>
 #endif
 
+#include "expected.h"
 #include "run/run.h"
 #include "support.h"
 
 namespace cr {
 namespace {
 
-std::int64_t FixedClock() { return 1709629622; }
+std::int64_t FixedClock() { return crtest::kMarch5; }
 
 TEST(Run, AnEmptyArgumentVectorPrintsTheUsageWithTheProgramsOwnName) {
 #ifdef _WIN32
@@ -26,11 +27,10 @@ TEST(Run, AnEmptyArgumentVectorPrintsTheUsageWithTheProgramsOwnName) {
 #endif
   ASSERT_GT(n, 0);
   const std::string name(self, static_cast<std::size_t>(n));
-  testing::internal::CaptureStdout();
+  crtest::StdoutCapture out;
   const int status = RunClosureReport(0, nullptr, FixedClock, CodePage::SingleByte());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Correct usage is:\n" + name + " CSVFilename HTMLFilename\n\nThe ini file named:\n" + SettingsPathOf(name) +
-                "\nwill be used for additional program info.\n");
+  EXPECT_EQ(out.Text(), "Correct usage is:\n" + name + " CSVFilename HTMLFilename\n\nThe ini file named:\n" +
+                            SettingsPathOf(name) + "\nwill be used for additional program info.\n");
   EXPECT_EQ(status, kWrongArgumentCount);
   EXPECT_FALSE(crtest::FileExists(SettingsPathOf(name)));
 }
@@ -42,7 +42,7 @@ TEST(Run, TakesItsStartTimeFromTheGivenClockOnce) {
   const std::string program = dir / "conv";
   const char* argv[] = {program.c_str(), "in.csv", "out.htm"};
   crtest::SetTimeZone("UTC0");
-  testing::internal::CaptureStdout();
+  crtest::StdoutCapture out;
   const int status = RunClosureReport(
       3, argv,
       [] {
@@ -50,7 +50,7 @@ TEST(Run, TakesItsStartTimeFromTheGivenClockOnce) {
         return FixedClock();
       },
       CodePage::SingleByte());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Completed successfully.\n");
+  EXPECT_EQ(out.Text(), "Completed successfully.\n");
   EXPECT_EQ(status, kCompleted);
   EXPECT_EQ(reads, 1);
   EXPECT_NE(crtest::ReadFile(dir / "out.htm").find("March 05, 2024 at 09:07:02 AM"), std::string::npos);

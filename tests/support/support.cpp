@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -56,6 +58,56 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+namespace {
+#ifdef _WIN32
+int FileNumber(std::FILE* file) { return _fileno(file); }
+int Dup(int fd) { return _dup(fd); }
+int Dup2(int from, int to) { return _dup2(from, to); }
+int Close(int fd) { return _close(fd); }
+#else
+int FileNumber(std::FILE* file) { return ::fileno(file); }
+int Dup(int fd) { return ::dup(fd); }
+int Dup2(int from, int to) { return ::dup2(from, to); }
+int Close(int fd) { return ::close(fd); }
+#endif
+}  // namespace
+
+StdoutCapture::StdoutCapture() {
+  std::FILE* file = std::fopen((dir_ / "stdout").c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot make a file for standard output");
+  std::fflush(stdout);
+  saved_ = Dup(1);
+  const bool redirected = saved_ >= 0 && Dup2(FileNumber(file), 1) >= 0;
+  std::fclose(file);  // descriptor 1 keeps the file open
+  if (!redirected) {
+    Restore();
+    throw std::runtime_error("cannot redirect standard output");
+  }
+}
+
+StdoutCapture::~StdoutCapture() { Restore(); }
+
+void StdoutCapture::Restore() {
+  if (saved_ < 0) return;
+  std::fflush(stdout);
+  Dup2(saved_, 1);
+  Close(saved_);
+  saved_ = -1;
+}
+
+std::string StdoutCapture::Text() {
+  Restore();
+  std::string text = ReadFile(dir_ / "stdout");
+#ifdef _WIN32
+  std::string folded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) folded.push_back(text[i]);
+  }
+  text = folded;
+#endif
+  return text;
+}
+
 #ifdef _WIN32
 
 namespace {
@@ -100,8 +152,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   GetTempFileNameA(err_dir, "cre", 0, err_name);
   HANDLE err = CreateFileA(err_name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-  HANDLE null_in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                               nullptr);
+  HANDLE null_in =
+      CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -182,7 +234,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     const std::pair<int, long long> limits[] = {{RLIMIT_FSIZE, options.file_size_limit},
                                                 {RLIMIT_AS, options.memory_limit}};
     for (const auto& [resource, bytes] : limits) {
-      const struct rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+      const struct rlimit limit { static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes) };
       if (bytes >= 0 && ::setrlimit(resource, &limit) != 0) ::_exit(124);
     }
     if (options.user >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.user)) != 0 ||

@@ -1,5 +1,6 @@
-// Helpers shared by the tests: temporary folders, whole-file access and
-// starting a program with a given argument vector.
+// Helpers shared by the tests: temporary folders, whole-file access,
+// starting a program with a given argument vector and catching what this
+// process prints.
 #pragma once
 
 #include <string>
@@ -32,10 +33,28 @@ class TempDir {
   std::string path_;
 };
 
+// Sends this process's standard output to a file from construction until
+// Text() or destruction, for functions that print on it directly.
+class StdoutCapture {
+ public:
+  StdoutCapture();
+  ~StdoutCapture();
+  StdoutCapture(const StdoutCapture&) = delete;
+  StdoutCapture& operator=(const StdoutCapture&) = delete;
+  // Puts standard output back and returns what was printed meanwhile, line
+  // feeds as written (a CR LF of the run-time library read as LF).
+  std::string Text();
+
+ private:
+  void Restore();
+  TempDir dir_;
+  int saved_ = -1;  // the descriptor standard output had, while captured
+};
+
 struct ProcessResult {
-  int status = -1;   // the exit status, or -1 when the program did not exit normally
-  std::string out;   // everything it printed on standard output
-  std::string err;   // everything it printed on standard error
+  int status = -1;  // the exit status, or -1 when the program did not exit normally
+  std::string out;  // everything it printed on standard output
+  std::string err;  // everything it printed on standard error
 };
 
 // What a started program gets beyond its arguments (POSIX only; ignored on
