@@ -8,7 +8,6 @@ namespace crtest {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::string_literals;
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 gen(seed);
@@ -54,19 +53,9 @@ TEST_P(BadLists, GiveAWholePageAndLeaveTheListAlone) {
 INSTANTIATE_TEST_SUITE_P(
     BadInput, BadLists,
     testing::Values(BadList{"random_binary", RandomBytes(1 << 20, 1)},
-                    BadList{"nul_and_ctrl_z", "\"S\0\",\"a\x1A\",\"x\0y\x1Az\"\r\n\x1A\0\r\n"s},
                     BadList{"one_line_of_several_megabytes", "\"S\",\"O\",\"" + std::string(6 << 20, 's') + "\""},
-                    BadList{"cr_line_ends", "\"S\",\"a\",\"x\"\r\"S\",\"b\",\"y\"\r"},
                     BadList{"only_commas_and_quotes", std::string(100000, ',') + "\n" + std::string(100000, '"')}),
     [](const testing::TestParamInfo<BadList>& info) { return std::string(info.param.name); });
-
-TEST_F(EndToEnd, NulAndCtrlZAreOrdinaryBytes) {
-  WriteFile(File("in.csv"), "\"S\0\",\"a\x1A\",\"x\0y\x1Az\"\r\n\"T\",\"after\",\"z\"\r\n"s);
-  Run({"in.csv", "out.htm"});
-  EXPECT_EQ(Output(File("out.htm")),
-            BuiltInPage({Heading(), Category(std::string("S\0", 2)), Org("a\x1A", std::string("x\0y\x1Az", 5)),
-                         Category("T"), Org("after", "z")}));
-}
 
 TEST_F(EndToEnd, AMultiMegabyteLineComesThroughWhole) {
   const std::string status(6 << 20, 's');

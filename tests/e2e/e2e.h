@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "expected.h"
 #include "os/localtime.h"
 #include "settings/settings.h"
-#include "expected.h"
 #include "support.h"
 
 namespace crtest {
@@ -36,7 +36,9 @@ inline std::string BuiltInPage(const std::vector<std::string>& body) {
 inline std::string Org(const std::string& org, const std::string& status) {
   return "<p><font color=\"#0000FF\">" + org + " is " + status + "</font></p>";
 }
-inline std::string Category(const std::string& name) { return "<h4><font color=\"#FF0000\"><u>" + name + "</u></font></h4>"; }
+inline std::string Category(const std::string& name) {
+  return "<h4><font color=\"#FF0000\"><u>" + name + "</u></font></h4>";
+}
 
 #ifdef _WIN32
 inline constexpr const char* kProgramName = "closure-report.exe";
@@ -44,23 +46,9 @@ inline constexpr const char* kProgramName = "closure-report.exe";
 inline constexpr const char* kProgramName = "closure-report";
 #endif
 
-// A path of the build machine as this system names it: under Wine the
-// POSIX root is drive Z:.
-inline std::string NativePath(std::string path) {
-#ifdef _WIN32
-  if (!path.empty() && path[0] == '/') {
-    for (char& c : path) c = c == '/' ? '\\' : c;
-    path = "Z:" + path;
-  }
-#endif
-  return path;
-}
-
 class EndToEnd : public testing::Test {
  protected:
-  EndToEnd() : program_(dir_ / kProgramName) {
-    std::filesystem::copy_file(NativePath(CLOSURE_REPORT_EXE), program_);
-  }
+  EndToEnd() : program_(dir_ / kProgramName) { std::filesystem::copy_file(NativePath(CLOSURE_REPORT_EXE), program_); }
 
   // The environment of a run: the clock frozen at `at` (where the system
   // lets a test fix it), time zone `tz`.
@@ -81,6 +69,14 @@ class EndToEnd : public testing::Test {
                     const std::string& cwd = "", const ProcessOptions& options = {}) {
     std::vector<std::string> argv{program_};
     argv.insert(argv.end(), args.begin(), args.end());
+    return RunWithVector(argv, at, tz, cwd, options);
+  }
+
+  // Runs the program with exactly the argument vector `argv`, whose first
+  // entry names the program as a command line would.
+  ProcessResult RunWithVector(const std::vector<std::string>& argv, std::int64_t at = kMarch5,
+                              const std::string& tz = "UTC0", const std::string& cwd = "",
+                              const ProcessOptions& options = {}) {
 #ifdef _WIN32
     // Runs meant for different instants must not share a real second, or
     // their stamps could not be told apart.

@@ -1,7 +1,7 @@
+#include "e2e.h"
+
 #include <cstdlib>
 #include <filesystem>
-
-#include "e2e.h"
 
 namespace crtest {
 namespace {
@@ -13,38 +13,12 @@ const std::string kThreeLines =
     "\"Schools\",\"Riverside\",\"Two hours late\"\r\n"
     "\"Churches\",\"Grace Chapel\",\"Cancelled\"\r\n";
 
-TEST_F(EndToEnd, ConvertsTheWorkedList) {
-  WriteFile(File("in.csv"), kThreeLines);
-  const ProcessResult r = Run({"in.csv", "out.htm"});
-  EXPECT_EQ(r.out, "Completed successfully.\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(Output(File("out.htm")),
-            BuiltInPage({Heading(), Category("Schools"), Org("Oak Hill School", "Closed"),
-                         Org("Riverside", "Two hours late"), Category("Churches"), Org("Grace Chapel", "Cancelled")}));
-  EXPECT_EQ(Output(File("in.csv")), kThreeLines) << "the list is never touched";
-}
-
 TEST_F(EndToEnd, ConvertsTheShippedExample) {
   fs::copy_file(NativePath(EXAMPLES_DIR "/closures.csv"), File("closures.csv"));
   const ProcessResult r = Run({"closures.csv", "closures.html"});
   EXPECT_EQ(r.out, "Completed successfully.\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Output(File("closures.html")), ReadFile(NativePath(EXAMPLES_DIR "/closures.expected.html")));
-}
-
-TEST_F(EndToEnd, EmptyAndMissingListsGiveTheNotice) {
-  WriteFile(File("empty.csv"), "");
-  ProcessResult r = Run({"empty.csv", "a.htm"});
-  EXPECT_EQ(r.out, "Completed successfully.\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(Output(File("a.htm")), BuiltInPage(NoticeLines()));
-
-  r = Run({"missing.csv", "b.htm"});
-  EXPECT_EQ(r.out, "Can't open input file: " + File("missing.csv") + "Completed successfully.\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(Output(File("b.htm")), BuiltInPage(NoticeLines()));
-  EXPECT_FALSE(FileExists(File("missing.csv")));
 }
 
 TEST_F(EndToEnd, WrongArgumentCountsPrintTheUsageAndTouchNothing) {
@@ -130,10 +104,12 @@ TEST_F(EndToEnd, TheLocalesDoubleByteCodePageIsHonoured) {
   }
   ProcessResult r = RunProcess(program_, {program_, "empty.csv", "gbk.htm"}, dir_.path(), env);
   EXPECT_EQ(r.out, "Completed successfully.\n");
-  EXPECT_EQ(Output(File("gbk.htm")), PageOf({"<html>", "<body bgcolor=\"#C0C0C0\">", "A\x81[n]B", "</body>", "</html>"}));
+  EXPECT_EQ(Output(File("gbk.htm")),
+            PageOf({"<html>", "<body bgcolor=\"#C0C0C0\">", "A\x81[n]B", "</body>", "</html>"}));
 
   r = Run({"empty.csv", "single.htm"});
-  EXPECT_EQ(Output(File("single.htm")), PageOf({"<html>", "<body bgcolor=\"#C0C0C0\">", "A\x81", "B", "</body>", "</html>"}));
+  EXPECT_EQ(Output(File("single.htm")),
+            PageOf({"<html>", "<body bgcolor=\"#C0C0C0\">", "A\x81", "B", "</body>", "</html>"}));
 }
 
 #endif

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "os/localtime.h"
+#include "support.h"
 
 namespace crtest {
 
@@ -19,17 +20,8 @@ inline std::string Heading(const std::string& when = "March 05, 2024 at 09:07:02
   return "<h2><font color=\"#FF0000\">On-Air report for " + when + " </font></h2>";
 }
 
-// The settings file a first run at `when` leaves behind.
-inline std::string FirstRunSettings(const std::string& when = "March 05, 2024 at 09:07:02 AM") {
-  const std::string nl = "\r\n";
-  return "[HTML]" + nl + "HtmlOpen=<html>" + nl + "HtmlClose=</html>" + nl + "BodyOpen=<body bgcolor=\"#C0C0C0\">" +
-         nl + "BodyClose=</body>" + nl +
-         "Header=<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>" + nl +
-         "NoClosureHeader=" + Heading(when) +
-         "[n]<BR>[n]<BR>[n]There are no closures or delays currently being reported.[n]<BR>[n]<BR>[n]" + nl +
-         "CategoryOpen=<h4><font color=\"#FF0000\"><u>" + nl + "CategoryClose=</u></font></h4>" + nl +
-         "OrgStatusOpen=<p><font color=\"#0000FF\">" + nl + "OrgStatusClose=</font></p>" + nl +
-         "OrgStatusSeparator=\" is \"" + nl;
-}
+// The settings file a first run at kMarch5 leaves behind: the golden case of
+// the worked list starts without one.
+inline std::string FirstRunSettings() { return ReadFile(CaseFile("worked_list", "settings.after.ini")); }
 
 }  // namespace crtest

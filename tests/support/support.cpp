@@ -23,6 +23,22 @@
 
 namespace crtest {
 
+std::string NativePath(std::string path) {
+#ifdef _WIN32
+  if (!path.empty() && path[0] == '/') {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    path = "Z:" + path;
+  }
+#endif
+  return path;
+}
+
+std::string CasesDir() { return NativePath(CLOSURE_REPORT_CASES_DIR); }
+
+std::string CaseFile(const std::string& name, const std::string& file) {
+  return CasesDir() + kSeparator + name + kSeparator + file;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

@@ -14,6 +14,15 @@ inline constexpr char kSeparator = '\\';
 inline constexpr char kSeparator = '/';
 #endif
 
+// A path of the build machine as this system names it: under Wine the
+// POSIX root is drive Z:.
+std::string NativePath(std::string path);
+
+// The folder of the golden cases, tests/cases, and the file `file` of the
+// case `name` in it.
+std::string CasesDir();
+std::string CaseFile(const std::string& name, const std::string& file);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
