@@ -177,6 +177,9 @@ TEST_P(Cases, GiveTheirFilesByteForByte) {
   }
 }
 
+// Without this, a corpus that can't be found would pass as empty.
+TEST(GoldenCases, AreFound) { EXPECT_FALSE(CaseNames().empty()) << CasesDir(); }
+
 INSTANTIATE_TEST_SUITE_P(Golden, Cases, testing::ValuesIn(CaseNames()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
