@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 constexpr const char* kList = "list.csv";
 constexpr const char* kPage = "page.html";
 constexpr const char* kSettingsFile = "closure-report.ini";
-// How a case's stdout and stderr name the folder the run was in.
-constexpr const char* kFolderToken = "{dir}/";
 
 // Every case folder, in name order.
 std::vector<std::string> CaseNames() {
@@ -90,6 +88,13 @@ std::vector<std::string> ArgumentsOf(const std::string& name) {
   return args;
 }
 
+// The inputs and the expected files a case may hold.
+bool IsCaseFile(const std::string& file) {
+  static const std::set<std::string> known{kList,    "settings.ini", "args",   kPage,
+                                           "stdout", "stderr",       "status", "settings.after.ini"};
+  return known.count(file) == 1;
+}
+
 class Cases : public EndToEnd, public testing::WithParamInterface<std::string> {
  protected:
   // Checks one file the run left (or did not leave) against the case's
@@ -115,11 +120,19 @@ class Cases : public EndToEnd, public testing::WithParamInterface<std::string> {
     }
   }
 
-  // The console text as a case stores it: the run's folder as "{dir}/".
-  std::string Portable(std::string text) const {
-    const std::string folder = dir_.path() + kSeparator;
-    for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at)) {
-      text.replace(at, folder.size(), kFolderToken);
+  // The console text as a case stores it, the same on every system: the
+  // run's folder as "{dir}/", the program's name that begins a diagnostic as
+  // "{name}:", the system's words for a missing file as "{file not found}".
+  std::string Portable(const std::string& text) const {
+    std::string portable = Replaced(text, dir_.path() + kSeparator, "{dir}/");
+    portable = Replaced("\n" + portable, "\n" + std::string(kProgramName) + ": ", "\n{name}: ").substr(1);
+    return Replaced(portable, FileNotFoundText(), "{file not found}");
+  }
+
+  static std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
     }
     return text;
   }
@@ -128,22 +141,16 @@ class Cases : public EndToEnd, public testing::WithParamInterface<std::string> {
 TEST_P(Cases, GiveTheirFilesByteForByte) {
   const std::string& name = GetParam();
   // A misspelt file would quietly drop what it was meant to check.
-  const std::set<std::string> known{kList,    "settings.ini", "args",   kPage,
-                                    "stdout", "stderr",       "status", "settings.after.ini"};
   for (const fs::directory_entry& entry : fs::directory_iterator(CasesDir() + kSeparator + name)) {
-    EXPECT_EQ(known.count(entry.path().filename().string()), 1u) << "a file no case has: " << entry.path().string();
+    EXPECT_TRUE(IsCaseFile(entry.path().filename().string())) << "a file no case has: " << entry.path().string();
   }
   for (const char* required : {"stdout", "stderr", "status"}) {
     EXPECT_TRUE(FileExists(CaseFile(name, required)) || std::getenv("CLOSURE_REPORT_UPDATE_CASES") != nullptr)
         << "the case has no " << required << " file";
   }
-  const std::optional<std::string> list = ReadIfThere(CaseFile(name, kList));
-  const std::optional<std::string> settings = ReadIfThere(CaseFile(name, "settings.ini"));
-  if (list) WriteFile(File(kList), *list);
-  if (settings) WriteFile(Settings(), *settings);
 
-  // Started by its bare name, as from PATH, the program lives elsewhere and
-  // the case's folder is only the current one.
+  // Started by its bare name, as from PATH, the program lives elsewhere, its
+  // settings file beside it, and the case's folder is only the current one.
   std::vector<std::string> argv = ArgumentsOf(name);
   ASSERT_FALSE(argv.empty()) << "args: no program name";
   TempDir elsewhere;
@@ -156,24 +163,30 @@ TEST_P(Cases, GiveTheirFilesByteForByte) {
     if (arg == "{program}") arg = program_;
     if (arg == "{name}") arg = kProgramName;
   }
+  const std::string settings_path = program_.substr(0, program_.rfind(kSeparator) + 1) + kSettingsFile;
+
+  const std::optional<std::string> list = ReadIfThere(CaseFile(name, kList));
+  const std::optional<std::string> settings = ReadIfThere(CaseFile(name, "settings.ini"));
+  if (list) WriteFile(File(kList), *list);
+  if (settings) WriteFile(settings_path, *settings);
   const ProcessResult r = RunWithVector(argv);
 
   Compare("stdout", Portable(r.out));
   Compare("stderr", Portable(r.err));
   Compare("status", std::to_string(r.status) + "\n");
   Compare(kPage, FileExists(File(kPage)) ? std::optional<std::string>(Output(File(kPage))) : std::nullopt);
-  Compare("settings.after.ini", FileExists(Settings()) ? std::optional<std::string>(Output(Settings())) : std::nullopt);
+  Compare("settings.after.ini",
+          FileExists(settings_path) ? std::optional<std::string>(Output(settings_path)) : std::nullopt);
   EXPECT_EQ(ReadIfThere(File(kList)), list) << kList << ": the list is never touched";
 
   // Nothing else is left behind: no stray new file, no other output.
-  std::set<std::string> expected{kPage, kSettingsFile, kList};
-  if (program_ == dir_ / kProgramName) expected.insert(kProgramName);
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir_.path())) {
-    const std::string file = entry.path().filename().string();
-    EXPECT_TRUE(expected.count(file) == 1) << "the run left " << file;
-  }
-  for (const fs::directory_entry& entry : fs::directory_iterator(elsewhere.path())) {
-    EXPECT_EQ(entry.path().filename().string(), kProgramName) << "the run left a file beside the program";
+  for (const std::string& folder : {dir_.path(), elsewhere.path()}) {
+    std::set<std::string> expected;
+    if (folder == dir_.path()) expected = {kPage, kList};
+    if (settings_path.rfind(folder + kSeparator, 0) == 0) expected.insert({kProgramName, kSettingsFile});
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      EXPECT_EQ(expected.count(entry.path().filename().string()), 1u) << "the run left " << entry.path().string();
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +203,15 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   return result;
 }
 
+std::string FileNotFoundText() {
+  char text[512];
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                 ERROR_FILE_NOT_FOUND, 0, text, sizeof text, nullptr);
+  std::string message(text, n);
+  while (!message.empty() && std::string("\r\n. ").find(message.back()) != std::string::npos) message.pop_back();
+  return message;
+}
+
 void SetTimeZone(const std::string& tz) {
   _putenv_s("TZ", tz.c_str());
   _tzset();
@@ -279,6 +289,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   ::unlink(err_name);
   return result;
 }
+
+std::string FileNotFoundText() { return std::strerror(ENOENT); }
 
 void SetTimeZone(const std::string& tz) {
   ::setenv("TZ", tz.c_str(), 1);

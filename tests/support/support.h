@@ -80,6 +80,10 @@ struct ProcessOptions {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& argv, const std::string& cwd,
                          const std::vector<std::string>& env, const ProcessOptions& options = {});
 
+// The system's words for a file that does not exist, as a program prints
+// them: no full stop or line end after them.
+std::string FileNotFoundText();
+
 // Sets the process's time zone (a TZ string both systems read, like "UTC0").
 void SetTimeZone(const std::string& tz);
 
