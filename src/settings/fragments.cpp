@@ -1,6 +1,37 @@
+#include <optional>
+#include <string>
+
 #include "settings/settings.h"
 
 namespace cr {
+
+namespace {
+
+// Reads one key with its fallback and limit and writes the text read straight
+// back, so that the first run leaves a complete file. A stored value longer
+// than the limit is cut for this run only: the file keeps it whole.
+std::string ReadAndWriteBack(IniFile& ini, std::string_view key, std::string_view fallback, std::size_t max_bytes) {
+  std::optional<std::string> stored = ini.Get(kSettingsSection, key);
+  std::string text = stored ? std::move(*stored) : std::string(fallback);
+  const bool cut = text.size() > max_bytes;
+  if (cut) text.resize(max_bytes);
+  if (!(stored && cut)) ini.Set(kSettingsSection, key, text);
+  return text;
+}
+
+// The notice's fallback is composed from the heading, so the heading must be
+// bound first.
+constexpr bool HeadingComesBeforeNotice() {
+  bool heading_seen = false;
+  for (const FragmentKey& k : kFragmentKeys) {
+    if (k.role == KeyRole::Heading) heading_seen = true;
+    if (k.role == KeyRole::Notice) return heading_seen;
+  }
+  return false;
+}
+static_assert(HeadingComesBeforeNotice(), "the notice is composed from the bound heading");
+
+}  // namespace
 
 std::string ComposeNoClosureDefault(std::string_view heading) {
   std::string notice;
@@ -22,6 +53,27 @@ std::string ExpandLineMarkers(std::string_view text, const CodePage& page) {
   }
   out.append(text, from, std::string_view::npos);
   return out;
+}
+
+ReportFragments BindReportFragments(IniFile& ini, const std::optional<LocalTime>& start, const CodePage& page) {
+  ReportFragments f;
+  for (const FragmentKey& k : kFragmentKeys) {
+    std::string& text = f.*k.field;
+    switch (k.role) {
+      case KeyRole::Plain: text = ReadAndWriteBack(ini, k.key, k.builtin, k.max_bytes); break;
+      case KeyRole::Heading:
+        text = ReadAndWriteBack(ini, k.key, k.builtin, k.max_bytes);
+        StampHeader(text, start, page);  // first pass
+        break;
+      case KeyRole::Notice:
+        // Composed from the heading as the first pass left it, before the
+        // second pass stamps the heading again.
+        text = ExpandLineMarkers(ReadAndWriteBack(ini, k.key, ComposeNoClosureDefault(f.Header), k.max_bytes), page);
+        StampHeader(f.Header, start, page);  // second pass
+        break;
+    }
+  }
+  return f;
 }
 
 }  // namespace cr

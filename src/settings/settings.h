@@ -16,6 +16,7 @@
 #include "os/localtime.h"
 #include "report/fragments.h"
 #include "text/codepage.h"
+#include "text/inifile.h"
 
 namespace cr {
 
@@ -26,38 +27,43 @@ inline constexpr std::string_view kSettingsSection = "HTML";
 inline constexpr std::string_view kNoClosureSuffix =
     "[n]<BR>[n]<BR>[n]There are no closures or delays currently being reported.[n]<BR>[n]<BR>[n]";
 
-// What becomes of a key's text once it has been read and written back.
-enum class Settle {
-  AsRead,   // the fragment is the text read
-  Heading,  // the text read, then the first stamping pass
-  Notice,   // read with the built-in notice (composed from the heading as the
-            // first pass left it) as fallback, then its line markers expanded;
-            // then the second stamping pass on the heading
+// What the binding does with a key beyond reading it and writing it back.
+// The heading is stamped twice, as the program always has: once as soon as
+// it is read, and once more after the notice has been bound. Each pass
+// replaces only the first "*DATE*" and the first "*TIME*", so a heading that
+// holds two of either gets both stamped; and the built-in notice is composed
+// from the heading between the passes, so it carries the first pass's stamp
+// and any placeholder the first pass left.
+enum class KeyRole {
+  Plain,    // the fragment is the text read
+  Heading,  // the text read, stamped once at once (see above)
+  Notice,   // fallback composed from the heading; line markers expanded;
+            // then the heading's second stamping
 };
 
-// One key of the settings file and the fragment it settles.
+// One key of the settings file and the fragment it binds.
 struct FragmentKey {
   std::string_view key;                 // the key's name, also the field's
   std::string ReportFragments::*field;  // where the text goes
   std::string_view builtin;             // the fallback (the Notice's is composed)
-  std::size_t read_size;                // a value keeps at most read_size - 1 bytes
-  Settle settle;
+  std::size_t max_bytes;                // a longer value is cut to this many bytes
+  KeyRole role;
 };
 
 // The eleven keys, in the order every run reads and writes them back.
 inline constexpr FragmentKey kFragmentKeys[] = {
-    {"HtmlOpen", &ReportFragments::HtmlOpen, "<html>", 3000, Settle::AsRead},
-    {"HtmlClose", &ReportFragments::HtmlClose, "</html>", 300, Settle::AsRead},
-    {"BodyOpen", &ReportFragments::BodyOpen, "<body bgcolor=\"#C0C0C0\">", 3000, Settle::AsRead},
-    {"BodyClose", &ReportFragments::BodyClose, "</body>", 3000, Settle::AsRead},
+    {"HtmlOpen", &ReportFragments::HtmlOpen, "<html>", 2999, KeyRole::Plain},
+    {"HtmlClose", &ReportFragments::HtmlClose, "</html>", 299, KeyRole::Plain},
+    {"BodyOpen", &ReportFragments::BodyOpen, "<body bgcolor=\"#C0C0C0\">", 2999, KeyRole::Plain},
+    {"BodyClose", &ReportFragments::BodyClose, "</body>", 2999, KeyRole::Plain},
     {"Header", &ReportFragments::Header, "<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>",
-     3000, Settle::Heading},
-    {"NoClosureHeader", &ReportFragments::NoClosureHeader, "", 3000, Settle::Notice},
-    {"CategoryOpen", &ReportFragments::CategoryOpen, "<h4><font color=\"#FF0000\"><u>", 3000, Settle::AsRead},
-    {"CategoryClose", &ReportFragments::CategoryClose, "</u></font></h4>", 3000, Settle::AsRead},
-    {"OrgStatusOpen", &ReportFragments::OrgStatusOpen, "<p><font color=\"#0000FF\">", 3000, Settle::AsRead},
-    {"OrgStatusClose", &ReportFragments::OrgStatusClose, "</font></p>", 3000, Settle::AsRead},
-    {"OrgStatusSeparator", &ReportFragments::OrgStatusSeparator, " is ", 3000, Settle::AsRead},
+     2999, KeyRole::Heading},
+    {"NoClosureHeader", &ReportFragments::NoClosureHeader, "", 2999, KeyRole::Notice},
+    {"CategoryOpen", &ReportFragments::CategoryOpen, "<h4><font color=\"#FF0000\"><u>", 2999, KeyRole::Plain},
+    {"CategoryClose", &ReportFragments::CategoryClose, "</u></font></h4>", 2999, KeyRole::Plain},
+    {"OrgStatusOpen", &ReportFragments::OrgStatusOpen, "<p><font color=\"#0000FF\">", 2999, KeyRole::Plain},
+    {"OrgStatusClose", &ReportFragments::OrgStatusClose, "</font></p>", 2999, KeyRole::Plain},
+    {"OrgStatusSeparator", &ReportFragments::OrgStatusSeparator, " is ", 2999, KeyRole::Plain},
 };
 
 // The built-in no-closure notice: `heading` followed directly by the notice
@@ -81,13 +87,19 @@ std::string FormatTimeText(const LocalTime& time, std::string_view format);
 // nothing.
 void StampHeader(std::string& heading, const std::optional<LocalTime>& start, const CodePage& page);
 
-// The settings phase: every text read from section HTML of the settings file
-// at `settings_path`, with its built-in value as fallback, and written back;
-// the heading stamped from `start`; the texts are in `page`. A missing or unwritable settings
-// file is no error: the run goes on with the values read. What the operator
-// should hear about the file (it could not be read, was not understood, could
-// not be written...) is appended to `diagnostics`, one sentence each, without
-// the program's name or a line end.
+// Binds the report texts to `ini`: every key of kFragmentKeys read from
+// section HTML in table order, with its fallback and length limit, and
+// written back to `ini` as read (a stored value cut by the limit is left
+// whole); the heading stamped from `start`; texts in `page`. Touches no file:
+// the edits stay in `ini` for the caller to save.
+ReportFragments BindReportFragments(IniFile& ini, const std::optional<LocalTime>& start, const CodePage& page);
+
+// The settings phase: the settings file at `settings_path` read, decoded,
+// bound (BindReportFragments) and saved when binding changed it. A missing or
+// unwritable settings file is no error: the run goes on with the values read.
+// What the operator should hear about the file (it could not be read, was not
+// understood, could not be written...) is appended to `diagnostics`, one
+// sentence each, without the program's name or a line end.
 ReportFragments LoadReportFragments(const std::string& settings_path, const std::optional<LocalTime>& start,
                                     const CodePage& page, std::vector<std::string>* diagnostics = nullptr);
 

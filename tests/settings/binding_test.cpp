@@ -12,6 +12,7 @@
 #include "os/rawfile.h"
 #include "settings/settings.h"
 #include "support.h"
+#include "text/inifile.h"
 
 namespace cr {
 namespace {
@@ -25,6 +26,21 @@ const std::string kStampedSecond = crtest::Heading("November 30, 2024 at 03:45:0
 
 const std::string kExpandedNoticeSuffix =
     "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n";
+
+// The binding alone, on a file's text in memory.
+TEST(BindReportFragments, FillsAnEmptyFileAndFindsNothingToWriteInWhatItWrote) {
+  IniFile ini;
+  const ReportFragments first = BindReportFragments(ini, kFirst, kSingleByte);
+  EXPECT_EQ(ini.Bytes(), crtest::FirstRunSettings());
+  EXPECT_EQ(first.Header, kStampedFirst);
+  EXPECT_EQ(first.NoClosureHeader, kStampedFirst + kExpandedNoticeSuffix);
+
+  IniFile again(ini.Bytes());
+  const ReportFragments second = BindReportFragments(again, kSecond, kSingleByte);
+  EXPECT_FALSE(again.Changed());
+  EXPECT_EQ(second.Header, kStampedSecond);
+  EXPECT_EQ(second.NoClosureHeader, first.NoClosureHeader) << "the notice keeps the first run's stamp";
+}
 
 class Binding : public testing::Test {
  protected:
@@ -112,8 +128,8 @@ TEST_F(Binding, StoredHeadingComposesTheMissingNoticeAfterTheFirstPass) {
 
 TEST_F(Binding, ReadLimitsCutTheRecordButNeverTheFile) {
   const std::string long_close(400, 'c'), long_open(3500, 'o'), long_header(2990, 'h');
-  crtest::WriteFile(Ini(), "[HTML]\r\nHtmlClose=" + long_close + "\r\nHtmlOpen=" + long_open + "\r\nHeader=x" +
-                               long_header + "\r\n");
+  crtest::WriteFile(
+      Ini(), "[HTML]\r\nHtmlClose=" + long_close + "\r\nHtmlOpen=" + long_open + "\r\nHeader=x" + long_header + "\r\n");
   const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
   EXPECT_EQ(f.HtmlClose, long_close.substr(0, 299));
   EXPECT_EQ(f.HtmlOpen, long_open.substr(0, 2999));
@@ -128,7 +144,8 @@ TEST_F(Binding, ReadLimitsCutTheRecordButNeverTheFile) {
 }
 
 TEST_F(Binding, ValuesExactlyAtTheLimitAreWhole) {
-  crtest::WriteFile(Ini(), "[HTML]\nHtmlClose=" + std::string(299, 'c') + "\nHtmlOpen=" + std::string(2999, 'o') + "\n");
+  crtest::WriteFile(Ini(),
+                    "[HTML]\nHtmlClose=" + std::string(299, 'c') + "\nHtmlOpen=" + std::string(2999, 'o') + "\n");
   const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
   EXPECT_EQ(f.HtmlClose.size(), 299u);
   EXPECT_EQ(f.HtmlOpen.size(), 2999u);
@@ -198,7 +215,7 @@ std::vector<Unused> UnusedCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Binding, UnusedSettings, testing::ValuesIn(UnusedCases()),
-    [](const testing::TestParamInfo<Unused>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Unused>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cr
