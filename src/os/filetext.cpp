@@ -10,7 +10,7 @@
 #else
 #include <iconv.h>
 
-#include "os/hostcodepage.h"
+#include "os/hostcodepage_posix.h"
 #endif
 
 namespace cr {

@@ -10,6 +10,8 @@
 #include <windows.h>
 #else
 #include <langinfo.h>
+
+#include "os/hostcodepage_posix.h"
 #endif
 
 namespace cr {

@@ -19,7 +19,7 @@ namespace cr {
 
 RawFile::~RawFile() { Close(); }
 
-bool RawFile::IsOpen() const { return handle_ != nullptr; }
+bool RawFile::IsOpen() const { return file_ != kNoFile; }
 
 namespace {
 // The system's words for an error code, without the full stop and line end
@@ -37,30 +37,29 @@ std::string SystemMessage(DWORD code) {
 }
 }  // namespace
 
-static void* OpenHandle(const std::string& path, DWORD access, DWORD disposition) {
-  HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
-  return h;
-}
+namespace {
+HANDLE H(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
+}  // namespace
 
 bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
   Close();
   // CreateFileA refuses a folder unless asked for backup semantics, so a
   // folder comes back as a failed open.
-  handle_ = OpenHandle(path, GENERIC_READ, OPEN_EXISTING);
-  if (handle_ == nullptr && reason != nullptr) {
+  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) file_ = reinterpret_cast<NativeFile>(h);
+  if (file_ == kNoFile && reason != nullptr) {
     const DWORD code = GetLastError();
     *reason = SystemMessage(code);
     SetLastError(code);  // callers may still ask
   }
-  return handle_ != nullptr;
+  return file_ != kNoFile;
 }
 
 std::int64_t RawFile::Read(char* data, std::size_t size) {
   DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
   DWORD got = 0;
-  if (!ReadFile(static_cast<HANDLE>(handle_), data, chunk, &got, nullptr)) {
+  if (!ReadFile(H(file_), data, chunk, &got, nullptr)) {
     // A pipe whose writer went away is the end of the input, not an error.
     return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
   }
@@ -68,9 +67,9 @@ std::int64_t RawFile::Read(char* data, std::size_t size) {
 }
 
 bool RawFile::Close() {
-  if (handle_ == nullptr) return true;
-  bool ok = CloseHandle(static_cast<HANDLE>(handle_)) != 0;
-  handle_ = nullptr;
+  if (file_ == kNoFile) return true;
+  bool ok = CloseHandle(H(file_)) != 0;
+  file_ = kNoFile;
   return ok;
 }
 
@@ -98,7 +97,7 @@ namespace {
 FileIdentity IdentityOf(HANDLE h) {
   FileIdentity id;
   BY_HANDLE_FILE_INFORMATION info;
-  if (h == nullptr || !GetFileInformationByHandle(h, &info)) return id;
+  if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info)) return id;
   id.exists = true;
   id.device = info.dwVolumeSerialNumber;
   id.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -109,7 +108,7 @@ FileIdentity IdentityOf(HANDLE h) {
 }
 }  // namespace
 
-FileIdentity RawFile::Identify() const { return IdentityOf(static_cast<HANDLE>(handle_)); }
+FileIdentity RawFile::Identify() const { return IdentityOf(H(file_)); }
 
 FileIdentity IdentifyFile(const std::string& path) {
   HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -119,7 +118,6 @@ FileIdentity IdentifyFile(const std::string& path) {
   CloseHandle(h);
   return id;
 }
-
 
 ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason,
                               FileIdentity* identity, bool* lock_busy) {
@@ -140,7 +138,7 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return ReadWholeResult::Missing;
     return fail(ReadWholeResult::Unreadable, err);
   }
-  HANDLE h = static_cast<HANDLE>(file.handle_);
+  HANDLE h = H(file.file_);
   if (GetFileType(h) != FILE_TYPE_DISK) return fail(ReadWholeResult::NotRegular, ERROR_BAD_FILE_TYPE);
   LARGE_INTEGER size;
   if (!GetFileSizeEx(h, &size)) return fail(ReadWholeResult::Unreadable, GetLastError());
@@ -156,9 +154,13 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
 
 #else  // POSIX
 
+namespace {
+int Fd(NativeFile file) { return static_cast<int>(file); }
+}  // namespace
+
 RawFile::~RawFile() { Close(); }
 
-bool RawFile::IsOpen() const { return fd_ >= 0; }
+bool RawFile::IsOpen() const { return file_ != kNoFile; }
 
 bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
   Close();
@@ -178,24 +180,24 @@ bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
     ::close(fd);
     return fail(code);
   }
-  fd_ = fd;
+  file_ = fd;
   return true;
 }
 
 std::int64_t RawFile::Read(char* data, std::size_t size) {
   for (;;) {
-    ssize_t n = ::read(fd_, data, size);
+    ssize_t n = ::read(Fd(file_), data, size);
     if (n >= 0) return n;
     if (errno != EINTR) return -1;
   }
 }
 
 bool RawFile::Close() {
-  if (fd_ < 0) return true;
+  if (file_ == kNoFile) return true;
   // close() may report a deferred write error (NFS, a full quota); it counts.
   // The descriptor is released whatever it returns, so it is never retried.
-  int rc = ::close(fd_);
-  fd_ = -1;
+  int rc = ::close(Fd(file_));
+  file_ = kNoFile;
   return rc == 0 || errno == EINTR;
 }
 
@@ -219,7 +221,7 @@ FileIdentity IdentityOf(const struct stat& st) {
 
 FileIdentity RawFile::Identify() const {
   struct stat st;
-  return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? IdentityOf(st) : FileIdentity();
+  return file_ != kNoFile && ::fstat(Fd(file_), &st) == 0 ? IdentityOf(st) : FileIdentity();
 }
 
 FileIdentity IdentifyFile(const std::string& path) {
@@ -254,7 +256,7 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
     return fail(ReadWholeResult::Unreadable, errno);
   }
   RawFile file;
-  file.fd_ = fd;
+  file.file_ = fd;
   if (::fstat(fd, &st) != 0) return fail(ReadWholeResult::Unreadable, errno);
   if (!S_ISREG(st.st_mode)) return fail(ReadWholeResult::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
   if (static_cast<unsigned long long>(st.st_size) > kWholeFileLimit) return fail(ReadWholeResult::TooLarge, EFBIG);
@@ -270,13 +272,8 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
 void RawFile::LockShared(bool* lock_busy) {
   if (lock_busy == nullptr) return;
   *lock_busy = false;
-#ifdef _WIN32
-  const sysfile::Native file = reinterpret_cast<sysfile::Native>(handle_);
-#else
-  const sysfile::Native file = fd_;
-#endif
   // A file system without locks is read as it is.
-  *lock_busy = sysfile::Lock(file, false, sysfile::kLockWaitMs) == sysfile::Locked::Busy;
+  *lock_busy = sysfile::Lock(file_, false, sysfile::kLockWaitMs) == sysfile::Locked::Busy;
 }
 
 ReadWholeResult RawFile::ReadAll(std::string& contents, std::string* reason) {

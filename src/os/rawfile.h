@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "os/nativefile.h"
 #include "text/textfile.h"
 
 namespace cr {
@@ -81,11 +82,7 @@ class RawFile : public ByteSource {
   // Reads the open file to its end into `contents`, up to kWholeFileLimit.
   ReadWholeResult ReadAll(std::string& contents, std::string* reason);
 
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  NativeFile file_ = kNoFile;
 };
 
 // True when both paths exist and name the same file, by whatever spelling or

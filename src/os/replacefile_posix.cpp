@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "os/replacefile.h"
+#include "os/replacefile_posix.h"
 #include "os/replacefile_system.h"
 
 namespace cr {

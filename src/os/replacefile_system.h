@@ -9,18 +9,14 @@
 #include <cstdint>
 #include <string>
 
+#include "os/nativefile.h"
 #include "os/rawfile.h"
-
-#ifndef _WIN32
-#include <sys/types.h>
-#endif
 
 namespace cr {
 namespace sysfile {
 
-// A descriptor (POSIX) or a handle (Windows).
-using Native = std::intptr_t;
-inline constexpr Native kNoFile = -1;
+using Native = NativeFile;
+using ::cr::kNoFile;
 
 // How long a run waits for another run's lock on the settings file before it
 // goes on without writing the file back: a run of its own takes a few
@@ -130,26 +126,6 @@ void Close(Native& file);
 std::string NewFileName(const std::string& base, std::size_t name_max);
 // True when `name` could be NewFileName(base, name_max).
 bool IsNewFileName(const std::string& name, const std::string& base, std::size_t name_max);
-
-#ifndef _WIN32
-// The system calls the POSIX primitives make through, so that tests can put
-// failures (EXDEV, EIO, ENOSPC, EINTR, a refused O_TMPFILE) in their place.
-// Each returns -1 and sets errno on failure, like the call it stands for.
-struct SystemCalls {
-  int (*open)(const char* path, int flags, mode_t mode);
-  int (*openat)(int dir, const char* path, int flags, mode_t mode);
-  ssize_t (*write)(int fd, const void* data, std::size_t size);
-  ssize_t (*pwrite)(int fd, const void* data, std::size_t size, off_t at);
-  int (*fsync)(int fd);
-  int (*fallocate)(int fd, int mode, off_t at, off_t size);
-  int (*renameat2)(int from_dir, const char* from, int to_dir, const char* to, unsigned flags);
-  int (*linkat)(int from_dir, const char* from, int to_dir, const char* to, int flags);
-  int (*flock)(int fd, int operation);
-};
-// The calls in use; tests change entries and put the defaults back.
-SystemCalls& Calls();
-const SystemCalls& DefaultCalls();
-#endif
 
 }  // namespace sysfile
 }  // namespace cr

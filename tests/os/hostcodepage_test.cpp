@@ -9,6 +9,10 @@
 
 #include "support.h"
 
+#ifndef _WIN32
+#include "os/hostcodepage_posix.h"
+#endif
+
 namespace cr {
 namespace {
 

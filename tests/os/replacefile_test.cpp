@@ -20,6 +20,10 @@
 
 #include "support.h"
 
+#ifndef _WIN32
+#include "os/replacefile_posix.h"
+#endif
+
 namespace cr {
 namespace {
 
