@@ -19,8 +19,6 @@ namespace cr {
 
 RawFile::~RawFile() { Close(); }
 
-bool RawFile::IsOpen() const { return file_ != kNoFile; }
-
 namespace {
 // The system's words for an error code, without the full stop and line end
 // that FormatMessage appends.
@@ -159,8 +157,6 @@ int Fd(NativeFile file) { return static_cast<int>(file); }
 }  // namespace
 
 RawFile::~RawFile() { Close(); }
-
-bool RawFile::IsOpen() const { return file_ != kNoFile; }
 
 bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
   Close();

@@ -66,7 +66,6 @@ class RawFile : public ByteSource {
   // given, then receives the system's description of the failure.
   bool OpenForReading(const std::string& path, std::string* reason = nullptr);
 
-  bool IsOpen() const;
   // The identity of the open file.
   FileIdentity Identify() const;
   // Reads up to `size` bytes: the count read, 0 at the end, -1 on an error.

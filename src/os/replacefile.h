@@ -71,7 +71,6 @@ class FileReplacement : public ByteSink {
   // and the file's exclusive lock is held from here to the end. No byte of
   // the old file changes here.
   ReplaceOutcome Open(const std::string& path, ReplacePurpose purpose, const FileIdentity* expected = nullptr);
-  bool IsOpen() const { return way_ != ReplaceWay::None; }
   ReplaceWay Way() const { return way_; }
 
   // Writes all `size` bytes; false on any error.
