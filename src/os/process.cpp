@@ -30,8 +30,8 @@ bool IsLinkToRunningExecutable(const std::string& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
   const std::string self = RunningExecutable();
   if (self.empty()) return false;
-  const FileIdentity link = IdentifyFile(path);
-  const FileIdentity target = IdentifyFile(self);
+  const FileIdentity link = IdentityOf(path);
+  const FileIdentity target = IdentityOf(self);
   return link.exists && target.exists && link.device == target.device && link.number == target.number;
 }
 

@@ -20,22 +20,6 @@ namespace cr {
 RawFile::~RawFile() { Close(); }
 
 namespace {
-// The system's words for an error code, without the full stop and line end
-// that FormatMessage appends.
-std::string SystemMessage(DWORD code) {
-  char text[512];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                           sizeof text, nullptr);
-  std::string message(text, n);
-  while (!message.empty() &&
-         (message.back() == '\n' || message.back() == '\r' || message.back() == '.' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(code) : message;
-}
-}  // namespace
-
-namespace {
 HANDLE H(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
 }  // namespace
 
@@ -47,9 +31,9 @@ bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) file_ = reinterpret_cast<NativeFile>(h);
   if (file_ == kNoFile && reason != nullptr) {
-    const DWORD code = GetLastError();
-    *reason = SystemMessage(code);
-    SetLastError(code);  // callers may still ask
+    const int code = sysfile::LastError();
+    *reason = sysfile::ErrorText(code);
+    sysfile::SetError(code);  // callers may still ask
   }
   return file_ != kNoFile;
 }
@@ -71,31 +55,10 @@ bool RawFile::Close() {
   return ok;
 }
 
-namespace {
-bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-  // Opening with no access rights still identifies the file, also one that
-  // another process holds open.
-  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = GetFileInformationByHandle(h, &info) != 0;
-  CloseHandle(h);
-  return ok;
-}
-}  // namespace
-
-bool SameFile(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION ia, ib;
-  if (!Identity(a, ia) || !Identity(b, ib)) return false;
-  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
-         ia.nFileIndexLow == ib.nFileIndexLow;
-}
-
-namespace {
-FileIdentity IdentityOf(HANDLE h) {
+FileIdentity IdentityOf(NativeFile file) {
   FileIdentity id;
   BY_HANDLE_FILE_INFORMATION info;
-  if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info)) return id;
+  if (file == kNoFile || !GetFileInformationByHandle(H(file), &info)) return id;
   id.exists = true;
   id.device = info.dwVolumeSerialNumber;
   id.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -104,15 +67,14 @@ FileIdentity IdentityOf(HANDLE h) {
                                           info.ftLastWriteTime.dwLowDateTime);
   return id;
 }
-}  // namespace
 
-FileIdentity RawFile::Identify() const { return IdentityOf(H(file_)); }
-
-FileIdentity IdentifyFile(const std::string& path) {
+FileIdentity IdentityOf(const std::string& path) {
+  // Opening with no access rights still identifies the file, also one that
+  // another process holds open, and a folder (backup semantics).
   HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return FileIdentity();
-  FileIdentity id = IdentityOf(h);
+  FileIdentity id = IdentityOf(reinterpret_cast<NativeFile>(h));
   CloseHandle(h);
   return id;
 }
@@ -122,7 +84,7 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
   contents.clear();
   if (identity != nullptr) *identity = FileIdentity();
   auto fail = [&](ReadWholeResult result, DWORD code) {
-    if (reason != nullptr) *reason = SystemMessage(code);
+    if (reason != nullptr) *reason = sysfile::ErrorText(static_cast<int>(code));
     return result;
   };
   // A folder would only open with backup semantics; tell it apart first.
@@ -146,7 +108,7 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
   file.LockShared(lock_busy);
   // Taken before reading: a writer at work meanwhile changes what a later
   // look finds.
-  if (identity != nullptr) *identity = file.Identify();
+  if (identity != nullptr) *identity = IdentityOf(file.file_);
   return file.ReadAll(contents, reason);
 }
 
@@ -161,7 +123,7 @@ RawFile::~RawFile() { Close(); }
 bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
   Close();
   auto fail = [&](int code) {
-    if (reason != nullptr) *reason = std::strerror(code);
+    if (reason != nullptr) *reason = sysfile::ErrorText(code);
     errno = code;
     return false;
   };
@@ -197,12 +159,6 @@ bool RawFile::Close() {
   return rc == 0 || errno == EINTR;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 namespace {
 FileIdentity IdentityOf(const struct stat& st) {
   FileIdentity id;
@@ -215,12 +171,12 @@ FileIdentity IdentityOf(const struct stat& st) {
 }
 }  // namespace
 
-FileIdentity RawFile::Identify() const {
+FileIdentity IdentityOf(NativeFile file) {
   struct stat st;
-  return file_ != kNoFile && ::fstat(Fd(file_), &st) == 0 ? IdentityOf(st) : FileIdentity();
+  return file != kNoFile && ::fstat(Fd(file), &st) == 0 ? IdentityOf(st) : FileIdentity();
 }
 
-FileIdentity IdentifyFile(const std::string& path) {
+FileIdentity IdentityOf(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? IdentityOf(st) : FileIdentity();
 }
@@ -230,7 +186,7 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
   contents.clear();
   if (identity != nullptr) *identity = FileIdentity();
   auto fail = [&](ReadWholeResult result, int code) {
-    if (reason != nullptr) *reason = std::strerror(code);
+    if (reason != nullptr) *reason = sysfile::ErrorText(code);
     return result;
   };
   // Looked at before it is opened: opening a device can have effects of its
@@ -259,11 +215,18 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
   file.LockShared(lock_busy);
   // Taken before reading: a writer at work meanwhile changes what a later
   // look finds.
-  if (identity != nullptr) *identity = file.Identify();
+  if (identity != nullptr) *identity = IdentityOf(file.file_);
   return file.ReadAll(contents, reason);
 }
 
 #endif
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const FileIdentity ia = IdentityOf(a), ib = IdentityOf(b);
+  return ia.exists && ib.exists && ia.device == ib.device && ia.number == ib.number;
+}
+
+FileIdentity IdentityOf(const RawFile& file) { return IdentityOf(file.file_); }
 
 void RawFile::LockShared(bool* lock_busy) {
   if (lock_busy == nullptr) return;
@@ -281,11 +244,7 @@ ReadWholeResult RawFile::ReadAll(std::string& contents, std::string* reason) {
     const std::size_t room = kWholeFileLimit + 1 - contents.size();
     std::int64_t n = Read(block, room < sizeof block ? room : sizeof block);
     if (n < 0) {
-#ifdef _WIN32
-      if (reason != nullptr) *reason = SystemMessage(GetLastError());
-#else
-      if (reason != nullptr) *reason = std::strerror(errno);
-#endif
+      if (reason != nullptr) *reason = sysfile::ErrorText(sysfile::LastError());
       contents.clear();
       return ReadWholeResult::Unreadable;
     }
@@ -294,9 +253,9 @@ ReadWholeResult RawFile::ReadAll(std::string& contents, std::string* reason) {
   }
   contents.clear();
 #ifdef _WIN32
-  if (reason != nullptr) *reason = SystemMessage(ERROR_FILE_TOO_LARGE);
+  if (reason != nullptr) *reason = sysfile::ErrorText(ERROR_FILE_TOO_LARGE);
 #else
-  if (reason != nullptr) *reason = std::strerror(EFBIG);
+  if (reason != nullptr) *reason = sysfile::ErrorText(EFBIG);
 #endif
   return ReadWholeResult::TooLarge;
 }

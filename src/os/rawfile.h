@@ -36,7 +36,12 @@ struct FileIdentity {
 
 // The identity of the file at `path`, links followed; exists == false when
 // nothing is there.
-FileIdentity IdentifyFile(const std::string& path);
+FileIdentity IdentityOf(const std::string& path);
+// The identity of the open `file`; exists == false when the system can't
+// tell it.
+FileIdentity IdentityOf(NativeFile file);
+class RawFile;
+FileIdentity IdentityOf(const RawFile& file);
 
 // Reads a whole (small) file. Read: `contents` holds it. Missing: there is no
 // file at the path. Unreadable: something is there but could not be opened or
@@ -66,8 +71,6 @@ class RawFile : public ByteSource {
   // given, then receives the system's description of the failure.
   bool OpenForReading(const std::string& path, std::string* reason = nullptr);
 
-  // The identity of the open file.
-  FileIdentity Identify() const;
   // Reads up to `size` bytes: the count read, 0 at the end, -1 on an error.
   std::int64_t Read(char* data, std::size_t size) override;
   // Releases the file; false when the system reports an error on closing.
@@ -75,6 +78,7 @@ class RawFile : public ByteSource {
   bool Close();
 
  private:
+  friend FileIdentity IdentityOf(const RawFile& file);
   friend ReadWholeResult ReadWholeFile(const std::string&, std::string&, std::string*, FileIdentity*, bool*);
   // Takes the shared lock for ReadWholeFile.
   void LockShared(bool* lock_busy);

@@ -66,7 +66,7 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
       if (settings && !create) {
         const int code = sysfile::LastError();
         if (sysfile::IsDenial(code)) return ReplaceOutcome::WriteProtected;
-        if (expected != nullptr && expected->exists && !IdentifyFile(path).exists) return ReplaceOutcome::Changed;
+        if (expected != nullptr && expected->exists && !IdentityOf(path).exists) return ReplaceOutcome::Changed;
       }
       return Fail();
   }

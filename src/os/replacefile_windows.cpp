@@ -36,19 +36,6 @@ bool SameIdentity(const FileIdentity& a, const FileIdentity& b, bool exact) {
   return a.exists && b.exists && a.device == b.device && a.number == b.number && (!exact || a == b);
 }
 
-FileIdentity IdentityOf(HANDLE h) {
-  FileIdentity id;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info)) return id;
-  id.exists = true;
-  id.device = info.dwVolumeSerialNumber;
-  id.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  id.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                                          info.ftLastWriteTime.dwLowDateTime);
-  return id;
-}
-
 bool WriteAll(HANDLE h, const char* data, std::size_t size) {
   while (size > 0) {
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
@@ -126,7 +113,7 @@ bool Describe(Native file, Facts& facts) {
   facts.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   facts.frozen = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   facts.links = info.nNumberOfLinks;
-  facts.identity = IdentityOf(H(file));
+  facts.identity = IdentityOf(file);
   return true;
 }
 
@@ -205,7 +192,7 @@ Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old
   const std::string temp = place.folder_path + fresh.name;
   // The file at the name must still be the one opened. Windows has no
   // exchange: check and replacement are two steps.
-  if (!SameIdentity(IdentifyFile(target), old.identity, exact)) return Published::Changed;
+  if (!SameIdentity(IdentityOf(target), old.identity, exact)) return Published::Changed;
   // From here on the new file keeps its name if the run dies: it is whole.
   if (!DeleteOnClose(H(fresh.file), false)) return Published::Failed;
   Close(fresh.file);
@@ -230,7 +217,7 @@ Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old
     return Published::Failed;
   }
   old_file = N(to);
-  if (!SameIdentity(IdentityOf(to), old.identity, false)) return Published::Changed;
+  if (!SameIdentity(IdentityOf(N(to)), old.identity, false)) return Published::Changed;
   return Published::Refused;
 }
 
@@ -273,7 +260,7 @@ void Discard(const Place* place, Fresh& fresh) {
 
 void Unlink(const Place& place, Native file) {
   const std::string path = place.folder_path + place.name;
-  if (SameIdentity(IdentifyFile(path), IdentityOf(H(file)), false)) DeleteFileA(path.c_str());
+  if (SameIdentity(IdentityOf(path), IdentityOf(file), false)) DeleteFileA(path.c_str());
 }
 
 void Close(Native& file) {
@@ -286,15 +273,8 @@ void Close(Native& file) {
 bool IsStandardOutput(const std::string& path) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) == FILE_TYPE_CHAR) return false;
-  BY_HANDLE_FILE_INFORMATION a, b;
-  if (!GetFileInformationByHandle(out, &a)) return false;
-  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const bool known = GetFileInformationByHandle(h, &b) != 0;
-  CloseHandle(h);
-  return known && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+  const FileIdentity a = IdentityOf(reinterpret_cast<NativeFile>(out)), b = IdentityOf(path);
+  return a.exists && b.exists && a.device == b.device && a.number == b.number;
 }
 
 void IgnoreWriteSignals() {}  // Windows reports such writes as errors anyway

@@ -101,7 +101,7 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     ConvertResult converted;
     ListNotes notes;
     {
-      const TextBlocks blocks = TextBlocksFor(input_open ? input.Identify().size : 0);
+      const TextBlocks blocks = TextBlocksFor(input_open ? IdentityOf(input).size : 0);
       std::optional<LineReader> lines;
       if (input_open) lines.emplace(input, blocks.read);
       TextWriter page_text(output, blocks.write);

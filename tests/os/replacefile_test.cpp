@@ -191,7 +191,7 @@ TEST(Replacement, ASettingsFileIsNeverShortenedInPlace) {
   const std::string path = dir / "s.ini";
   crtest::WriteFile(path, "[HTML]\nHeader=the operator's\n");
   fs::create_hard_link(path, dir / "alias.ini");
-  const FileIdentity read = IdentifyFile(path);
+  const FileIdentity read = IdentityOf(path);
   FileReplacement file;
   ASSERT_EQ(file.Open(path, ReplacePurpose::Settings, &read), ReplaceOutcome::Done);
   EXPECT_EQ(file.Way(), ReplaceWay::InPlace);

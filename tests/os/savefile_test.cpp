@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 // Saves as a run does: over the file as it is now.
 ReplaceOutcome Save(const std::string& path, const std::string& bytes) {
-  return SaveFileSafely(path, bytes, IdentifyFile(path)).outcome;
+  return SaveFileSafely(path, bytes, IdentityOf(path)).outcome;
 }
 
 int Entries(const std::string& folder) {
@@ -71,13 +71,13 @@ TEST(SaveFile, AReadOnlyFileIsLeftAlone) {
 TEST(SaveFile, AFileChangedSinceItWasReadIsLeftForTheNextRun) {
   crtest::TempDir dir;
   crtest::WriteFile(dir / "s.ini", "as read");
-  const FileIdentity read = IdentifyFile(dir / "s.ini");
+  const FileIdentity read = IdentityOf(dir / "s.ini");
   crtest::WriteFile(dir / "s.ini", "operator's save");
   EXPECT_EQ(SaveFileSafely(dir / "s.ini", "run's", read).outcome, ReplaceOutcome::Changed);
   EXPECT_EQ(crtest::ReadFile(dir / "s.ini"), "operator's save");
 
   // Missing when read, there now: someone else's.
-  const FileIdentity missing = IdentifyFile(dir / "new.ini");
+  const FileIdentity missing = IdentityOf(dir / "new.ini");
   crtest::WriteFile(dir / "new.ini", "operator's");
   EXPECT_EQ(SaveFileSafely(dir / "new.ini", "run's", missing).outcome, ReplaceOutcome::Changed);
   EXPECT_EQ(crtest::ReadFile(dir / "new.ini"), "operator's");
@@ -87,7 +87,7 @@ TEST(SaveFile, AFileChangedSinceItWasReadIsLeftForTheNextRun) {
 TEST(SaveFile, NeverReplacesAFolderAndFailsWithoutAFolder) {
   crtest::TempDir dir;
   fs::create_directory(dir / "s.ini");
-  const SaveResult r = SaveFileSafely(dir / "s.ini", "x", IdentifyFile(dir / "s.ini"));
+  const SaveResult r = SaveFileSafely(dir / "s.ini", "x", IdentityOf(dir / "s.ini"));
   EXPECT_EQ(r.outcome, ReplaceOutcome::Failed);
   EXPECT_FALSE(r.error.empty()) << "the reason is given";
   EXPECT_TRUE(fs::is_directory(dir / "s.ini"));
@@ -232,7 +232,7 @@ TEST(SaveFile, ATableOfReplacements) {
     const int entries = Entries(dir.path());
     const std::string path = dir / "s.ini";
     const ino_t before = StatOf(path).st_ino;
-    const FileIdentity read = IdentifyFile(path);
+    const FileIdentity read = IdentityOf(path);
 
     ReplaceOutcome outcome;
     if (c.user >= 0) {
