@@ -48,10 +48,12 @@ ReplaceOutcome FileReplacement::Fail(sysfile::Why why) {
   return Fail();
 }
 
-ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose purpose, const FileIdentity* expected) {
+ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose purpose, const CodePage& page,
+                                     const FileIdentity* expected) {
   Abandon();
   purpose_ = purpose;
   path_ = path;
+  page_ = page;
   error_.clear();
   const bool settings = purpose == ReplacePurpose::Settings;
   // A settings file that was there when read must still be there: one that
@@ -103,7 +105,7 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
 
   // Every name of a hard-linked file must keep showing the same contents.
   if (facts_.links > 1) return StageInPlace();
-  placed_ = sysfile::FindPlace(target_, path, place_);
+  placed_ = sysfile::FindPlace(target_, path, page_, place_);
   if (!placed_ || !sysfile::CreateFresh(&place_, fresh_)) return StageInPlace();
   // What can't be carried over to a new file makes the old one be written in
   // place instead.
@@ -121,7 +123,7 @@ ReplaceOutcome FileReplacement::StageInPlace() {
   // known, and reserved, before its first byte is written.
   // In the file's folder where it can be, else wherever the system keeps
   // temporary files.
-  if (!placed_) placed_ = sysfile::FindPlace(target_, path_, place_);
+  if (!placed_) placed_ = sysfile::FindPlace(target_, path_, page_, place_);
   if (!(placed_ && sysfile::CreateFresh(&place_, fresh_)) && !sysfile::CreateFresh(nullptr, fresh_)) return Fail();
   way_ = ReplaceWay::InPlace;
   return ReplaceOutcome::Done;
@@ -187,7 +189,7 @@ void FileReplacement::Abandon() {
   // An empty file this run created for a page it never made goes again.
   if (created_ && target_ != sysfile::kNoFile) {
     sysfile::Place place;
-    if (placed_ || sysfile::FindPlace(target_, path_, place)) sysfile::Unlink(placed_ ? place_ : place, target_);
+    if (placed_ || sysfile::FindPlace(target_, path_, page_, place)) sysfile::Unlink(placed_ ? place_ : place, target_);
     sysfile::ClosePlace(place);
   }
   created_ = false;

@@ -10,7 +10,7 @@
 // lists). Used for the page and the settings file.
 //
 //   FileReplacement page;
-//   if (!page.Open(path, ReplacePurpose::Page)) ...   // nothing changed yet
+//   if (!page.Open(path, ReplacePurpose::Page, code_page)) ...  // nothing changed yet
 //   page.Write(...);                                  // the new file only
 //   if (!page.Commit()) ...                           // the old file is kept
 #pragma once
@@ -21,6 +21,7 @@
 
 #include "os/rawfile.h"
 #include "os/replacefile_system.h"
+#include "text/codepage.h"
 #include "text/textfile.h"
 
 namespace cr {
@@ -66,11 +67,12 @@ class FileReplacement : public ByteSink {
 
   // Opens the file at `path` for writing as a plain open would (creating it
   // empty when missing: a page, or a settings file that was missing when
-  // read) and prepares its replacement. For ReplacePurpose::Settings,
+  // read) and prepares its replacement; `path` is text in `page`. For ReplacePurpose::Settings,
   // `expected` is the file as it was read (exists == false: there was none),
   // and the file's exclusive lock is held from here to the end. No byte of
   // the old file changes here.
-  ReplaceOutcome Open(const std::string& path, ReplacePurpose purpose, const FileIdentity* expected = nullptr);
+  ReplaceOutcome Open(const std::string& path, ReplacePurpose purpose, const CodePage& page,
+                      const FileIdentity* expected = nullptr);
   ReplaceWay Way() const { return way_; }
 
   // Writes all `size` bytes; false on any error.
@@ -97,6 +99,7 @@ class FileReplacement : public ByteSink {
   ReplacePurpose purpose_ = ReplacePurpose::Page;
   ReplaceWay way_ = ReplaceWay::None;
   std::string path_;                           // as given to Open
+  CodePage page_ = CodePage::SingleByte();     // the path's, as given to Open
   sysfile::Native target_ = sysfile::kNoFile;  // the file as the system opened it
   bool created_ = false;                       // this replacement created it, empty
   sysfile::Facts facts_;                       // what it was when opened

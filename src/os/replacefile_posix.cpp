@@ -2,6 +2,8 @@
 // renameat2, fallocate and /proc where they are there).
 #ifndef _WIN32
 
+#include "os/replacefile_posix.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -21,7 +23,6 @@
 #include <vector>
 
 #include "os/replacefile.h"
-#include "os/replacefile_posix.h"
 #include "os/replacefile_system.h"
 
 namespace cr {
@@ -136,14 +137,19 @@ void SyncFolder(const Place& place) { calls.fsync(Fd(place.folder)); }  // an O_
 
 // The name the system gives the open file, split into folder and name; false
 // for a file without a name (removed meanwhile) or without /proc.
+// The folder of `path`, with its separator (empty for none), and its name.
+void SplitPath(const std::string& path, std::string& folder, std::string& name) {
+  const std::size_t start = PosixNameStart(path);
+  folder = path.substr(0, start);
+  name = path.substr(start);
+}
+
 bool NameOf(int fd, std::string& folder, std::string& name) {
   std::string path(PATH_MAX, '\0');
   const ssize_t n = ::readlink(SelfPath(fd).c_str(), &path[0], path.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= path.size() || path[0] != '/') return false;
   path.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  folder = path.substr(0, slash + 1);
-  name = path.substr(slash + 1);
+  SplitPath(path, folder, name);
   return !name.empty();
 }
 
@@ -221,17 +227,13 @@ Locked Lock(Native file, bool exclusive, int wait_ms) {
   }
 }
 
-bool FindPlace(Native file, const std::string& path, Place& place) {
+bool FindPlace(Native file, const std::string& path, const CodePage& /*page*/, Place& place) {
   ClosePlace(place);
   // The folder of the file the system opened, by the name the system keeps
   // for it (a link followed, the real folder); without /proc, the path given
   // when it names that file itself.
   std::string folder, name;
-  if (!NameOf(Fd(file), folder, name)) {
-    const std::size_t slash = path.rfind('/');
-    folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    name = slash == std::string::npos ? path : path.substr(slash + 1);
-  }
+  if (!NameOf(Fd(file), folder, name)) SplitPath(path, folder, name);
   const std::string open_as = folder.empty() ? "." : folder;
   int dir = Retrying([&] { return ::open(open_as.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (dir < 0) dir = Retrying([&] { return ::open(open_as.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });

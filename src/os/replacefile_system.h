@@ -11,6 +11,7 @@
 
 #include "os/nativefile.h"
 #include "os/rawfile.h"
+#include "text/codepage.h"
 
 namespace cr {
 namespace sysfile {
@@ -69,10 +70,11 @@ struct Place {
   std::string folder_path;  // with its separator; empty for the current folder
   std::string name;
 };
-// The place of the open `file`, which was opened by `path`: the folder of the
+// The place of the open `file`, which was opened by `path` (text in `page`,
+// which decides where a Windows path's folder ends): the folder of the
 // file actually opened, checked to hold that very file under the name. False
 // when there is none that can be trusted.
-bool FindPlace(Native file, const std::string& path, Place& place);
+bool FindPlace(Native file, const std::string& path, const CodePage& page, Place& place);
 void ClosePlace(Place& place);
 
 // A new file for the new contents.

@@ -130,13 +130,13 @@ Locked Lock(Native file, bool exclusive, int wait_ms) {
   }
 }
 
-bool FindPlace(Native file, const std::string& path, Place& place) {
+bool FindPlace(Native file, const std::string& path, const CodePage& page, Place& place) {
   (void)file;
   // Windows opens no link on its own behalf here: the path names the file.
-  const std::size_t slash = path.find_last_of("\\/:");
+  const std::size_t start = WindowsNameStart(path, page);
   place.folder = kNoFile;
-  place.folder_path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  place.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  place.folder_path = path.substr(0, start);
+  place.name = path.substr(start);
   return !place.name.empty();
 }
 

@@ -2,10 +2,11 @@
 
 namespace cr {
 
-SaveResult SaveFileSafely(const std::string& path, const std::string& bytes, const FileIdentity& read) {
+SaveResult SaveFileSafely(const std::string& path, const std::string& bytes, const FileIdentity& read,
+                          const CodePage& page) {
   SaveResult result;
   FileReplacement file;
-  result.outcome = file.Open(path, ReplacePurpose::Settings, &read);
+  result.outcome = file.Open(path, ReplacePurpose::Settings, page, &read);
   if (result.outcome == ReplaceOutcome::Done) {
     result.outcome = file.Write(bytes.data(), bytes.size()) ? file.Commit() : ReplaceOutcome::Failed;
   }

@@ -15,13 +15,15 @@ struct SaveResult {
 };
 
 // Stores `bytes` as the whole contents of the file at `path`, the file that
-// was read as `read` (exists == false: there was none), by a FileReplacement
+// was read as `read` (exists == false: there was none; `path` is text in
+// `page`), by a FileReplacement
 // for ReplacePurpose::Settings, under the file's exclusive lock: a new file
 // beside it, flushed to disk and put in its place, keeping owner, group,
 // mode, attributes and hard links; copied in place, never shortened, where
 // that can't be done. Nothing is written when the file may not be written
 // (WriteProtected), is no longer the one read (Changed), stays locked by
 // another run (Locked), or is not a regular file (Failed).
-SaveResult SaveFileSafely(const std::string& path, const std::string& bytes, const FileIdentity& read);
+SaveResult SaveFileSafely(const std::string& path, const std::string& bytes, const FileIdentity& read,
+                          const CodePage& page);
 
 }  // namespace cr

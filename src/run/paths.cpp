@@ -34,14 +34,10 @@ std::string WindowsResolveArgument(std::string_view program_dir, std::string_vie
   return std::string(argument);
 }
 
-std::string_view PosixBaseName(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
+std::string_view PosixBaseName(std::string_view path) { return path.substr(PosixNameStart(path)); }
 
 std::string PosixProgramDir(std::string_view program_path) {
-  std::size_t at = program_path.rfind('/');
-  return at == std::string_view::npos ? std::string() : std::string(program_path.substr(0, at + 1));
+  return std::string(program_path.substr(0, PosixNameStart(program_path)));
 }
 
 std::string PosixSettingsPath(std::string_view program_path) { return std::string(program_path) + ".ini"; }

@@ -86,7 +86,7 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     // run leaves the previous page as it was.
     const bool clash =
         SameFile(output_path, input_path) || SameFile(output_path, settings_path) || IsStandardOutput(output_path);
-    if (clash || output.Open(output_path, ReplacePurpose::Page) != ReplaceOutcome::Done) {
+    if (clash || output.Open(output_path, ReplacePurpose::Page, page) != ReplaceOutcome::Done) {
       std::printf("Can't open output file: %s", output_path.c_str());
       say_input_failed("");
       if (!clash) {

@@ -61,7 +61,7 @@ ReadSettings ReadAndDecode(const std::string& path, Diagnostics& say) {
 }
 
 // Writes binding's edits to the file in one go.
-void Save(const std::string& path, ReadSettings& settings, const IniFile& ini, Diagnostics& say) {
+void Save(const std::string& path, const CodePage& page, ReadSettings& settings, const IniFile& ini, Diagnostics& say) {
   const std::string held_too_long =
       "settings file " + path + " stayed locked by another run; the keys it lacks were not added";
   // A file read while another run held its lock is not written back: that
@@ -71,7 +71,7 @@ void Save(const std::string& path, ReadSettings& settings, const IniFile& ini, D
     return;
   }
   for (const IniFile::Edit& edit : ini.Edits()) settings.file.Replace(edit.at, edit.removed, edit.inserted);
-  const SaveResult saved = SaveFileSafely(path, settings.file.Bytes(), settings.identity);
+  const SaveResult saved = SaveFileSafely(path, settings.file.Bytes(), settings.identity, page);
   switch (saved.outcome) {
     case ReplaceOutcome::Done: break;
     case ReplaceOutcome::Failed:
@@ -98,7 +98,7 @@ ReportFragments LoadReportFragments(const std::string& settings_path, const std:
   ReportFragments fragments = BindReportFragments(ini, start, page);
   // Binding works on the contents in memory; the file is written once, and
   // not at all when every value was already stored as read.
-  if (settings.may_save && ini.Changed()) Save(settings_path, settings, ini, say);
+  if (settings.may_save && ini.Changed()) Save(settings_path, page, settings, ini, say);
   return fragments;
 }
 

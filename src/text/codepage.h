@@ -67,4 +67,12 @@ class CodePage {
 // into folder and name.
 std::size_t WindowsNameStart(std::string_view path, const CodePage& page);
 
+// Where the name of a POSIX path begins: just past its last '/', or 0 when it
+// holds none. No code page is needed: '/' is never part of a character. The
+// one rule for splitting a POSIX path into folder and name.
+inline std::size_t PosixNameStart(std::string_view path) {
+  const std::size_t last = path.rfind('/');
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
 }  // namespace cr

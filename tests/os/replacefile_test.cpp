@@ -27,6 +27,8 @@
 namespace cr {
 namespace {
 
+const CodePage kSingleByte = CodePage::SingleByte();
+
 #ifndef _WIN32
 
 namespace fs = std::filesystem;
@@ -165,7 +167,7 @@ TEST(Replacement, ATableOfFailuresOfTheSystem) {
 
     c.inject(Calls());
     FileReplacement page;
-    ReplaceOutcome outcome = page.Open(path, ReplacePurpose::Page);
+    ReplaceOutcome outcome = page.Open(path, ReplacePurpose::Page, kSingleByte);
     if (outcome == ReplaceOutcome::Done) {
       outcome = page.Write(new_bytes.data(), new_bytes.size()) ? page.Commit() : ReplaceOutcome::Failed;
     }
@@ -193,7 +195,7 @@ TEST(Replacement, ASettingsFileIsNeverShortenedInPlace) {
   fs::create_hard_link(path, dir / "alias.ini");
   const FileIdentity read = IdentityOf(path);
   FileReplacement file;
-  ASSERT_EQ(file.Open(path, ReplacePurpose::Settings, &read), ReplaceOutcome::Done);
+  ASSERT_EQ(file.Open(path, ReplacePurpose::Settings, kSingleByte, &read), ReplaceOutcome::Done);
   EXPECT_EQ(file.Way(), ReplaceWay::InPlace);
   ASSERT_TRUE(file.Write("[HTML]\n", 7));
   EXPECT_EQ(file.Commit(), ReplaceOutcome::Failed);
@@ -219,7 +221,8 @@ TEST(Replacement, NamedNewFilesOfDeadRunsAreRemovedAndLiveOnesKept) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     FileReplacement dying;
-    const bool opened = dying.Open(path, ReplacePurpose::Page) == ReplaceOutcome::Done && dying.Write("part", 4);
+    const bool opened =
+        dying.Open(path, ReplacePurpose::Page, kSingleByte) == ReplaceOutcome::Done && dying.Write("part", 4);
     ::_exit(opened ? 0 : 1);  // no destructor: as a kill leaves it
   }
   int status = -1;
@@ -228,9 +231,9 @@ TEST(Replacement, NamedNewFilesOfDeadRunsAreRemovedAndLiveOnesKept) {
   ASSERT_EQ(Entries(dir.path()).size(), 2u) << "the dead run's new file";
 
   FileReplacement live, later;
-  ASSERT_EQ(live.Open(path, ReplacePurpose::Page), ReplaceOutcome::Done);
+  ASSERT_EQ(live.Open(path, ReplacePurpose::Page, kSingleByte), ReplaceOutcome::Done);
   EXPECT_EQ(Entries(dir.path()).size(), 2u) << "the leftover gone, the live run's new file there";
-  ASSERT_EQ(later.Open(path, ReplacePurpose::Page), ReplaceOutcome::Done);
+  ASSERT_EQ(later.Open(path, ReplacePurpose::Page, kSingleByte), ReplaceOutcome::Done);
   EXPECT_EQ(Entries(dir.path()).size(), 3u) << "the live run's new file kept";
   ASSERT_TRUE(later.Write("new", 3));
   EXPECT_EQ(later.Commit(), ReplaceOutcome::Done);

@@ -21,11 +21,13 @@
 namespace cr {
 namespace {
 
+const CodePage kSingleByte = CodePage::SingleByte();
+
 namespace fs = std::filesystem;
 
 // Saves as a run does: over the file as it is now.
 ReplaceOutcome Save(const std::string& path, const std::string& bytes) {
-  return SaveFileSafely(path, bytes, IdentityOf(path)).outcome;
+  return SaveFileSafely(path, bytes, IdentityOf(path), kSingleByte).outcome;
 }
 
 int Entries(const std::string& folder) {
@@ -73,13 +75,13 @@ TEST(SaveFile, AFileChangedSinceItWasReadIsLeftForTheNextRun) {
   crtest::WriteFile(dir / "s.ini", "as read");
   const FileIdentity read = IdentityOf(dir / "s.ini");
   crtest::WriteFile(dir / "s.ini", "operator's save");
-  EXPECT_EQ(SaveFileSafely(dir / "s.ini", "run's", read).outcome, ReplaceOutcome::Changed);
+  EXPECT_EQ(SaveFileSafely(dir / "s.ini", "run's", read, kSingleByte).outcome, ReplaceOutcome::Changed);
   EXPECT_EQ(crtest::ReadFile(dir / "s.ini"), "operator's save");
 
   // Missing when read, there now: someone else's.
   const FileIdentity missing = IdentityOf(dir / "new.ini");
   crtest::WriteFile(dir / "new.ini", "operator's");
-  EXPECT_EQ(SaveFileSafely(dir / "new.ini", "run's", missing).outcome, ReplaceOutcome::Changed);
+  EXPECT_EQ(SaveFileSafely(dir / "new.ini", "run's", missing, kSingleByte).outcome, ReplaceOutcome::Changed);
   EXPECT_EQ(crtest::ReadFile(dir / "new.ini"), "operator's");
   EXPECT_EQ(Entries(dir.path()), 2);
 }
@@ -87,7 +89,7 @@ TEST(SaveFile, AFileChangedSinceItWasReadIsLeftForTheNextRun) {
 TEST(SaveFile, NeverReplacesAFolderAndFailsWithoutAFolder) {
   crtest::TempDir dir;
   fs::create_directory(dir / "s.ini");
-  const SaveResult r = SaveFileSafely(dir / "s.ini", "x", IdentityOf(dir / "s.ini"));
+  const SaveResult r = SaveFileSafely(dir / "s.ini", "x", IdentityOf(dir / "s.ini"), kSingleByte);
   EXPECT_EQ(r.outcome, ReplaceOutcome::Failed);
   EXPECT_FALSE(r.error.empty()) << "the reason is given";
   EXPECT_TRUE(fs::is_directory(dir / "s.ini"));
@@ -108,7 +110,7 @@ struct Replacement {
   std::function<bool(const crtest::TempDir&)> prepare;
   int user;  // saves as this user, when not -1
   ReplaceOutcome outcome;
-  bool same_file;  // rewritten in place (true) or replaced by a new file
+  bool same_file;                                     // rewritten in place (true) or replaced by a new file
   std::function<void(const crtest::TempDir&)> check;  // metadata afterwards
 };
 
@@ -124,8 +126,12 @@ TEST(SaveFile, ATableOfReplacements) {
   // What a run writes back adds keys and never takes bytes away.
   const std::string new_bytes = "old settings and the keys they lacked";
   const std::vector<Replacement> cases = {
-      {"mode", false, [](const crtest::TempDir& d) { ::chmod((d / "s.ini").c_str(), 0640); return true; }, -1,
-       ReplaceOutcome::Done, false,
+      {"mode", false,
+       [](const crtest::TempDir& d) {
+         ::chmod((d / "s.ini").c_str(), 0640);
+         return true;
+       },
+       -1, ReplaceOutcome::Done, false,
        [](const crtest::TempDir& d) { EXPECT_EQ(StatOf(d / "s.ini").st_mode & 07777, 0640u); }},
       {"symbolic_link", false,
        [](const crtest::TempDir& d) {
@@ -135,17 +141,19 @@ TEST(SaveFile, ATableOfReplacements) {
          return true;
        },
        -1, ReplaceOutcome::Done, false, [](const crtest::TempDir& d) { EXPECT_TRUE(fs::is_symlink(d / "s.ini")); }},
-      {"hard_link", false, [](const crtest::TempDir& d) { fs::create_hard_link(d / "s.ini", d / "other.ini"); return true; }, -1,
-       ReplaceOutcome::Done, true,
+      {"hard_link", false,
+       [](const crtest::TempDir& d) {
+         fs::create_hard_link(d / "s.ini", d / "other.ini");
+         return true;
+       },
+       -1, ReplaceOutcome::Done, true,
        [](const crtest::TempDir& d) {
          EXPECT_EQ(crtest::ReadFile(d / "other.ini"), "old settings and the keys they lacked");
          EXPECT_EQ(fs::hard_link_count(d / "s.ini"), 2u);
        }},
       {"extended_attribute", false,
-       [](const crtest::TempDir& d) {
-         return ::setxattr((d / "s.ini").c_str(), "user.note", "kept", 4, 0) == 0;
-       },
-       -1, ReplaceOutcome::Done, false,
+       [](const crtest::TempDir& d) { return ::setxattr((d / "s.ini").c_str(), "user.note", "kept", 4, 0) == 0; }, -1,
+       ReplaceOutcome::Done, false,
        [](const crtest::TempDir& d) {
          char value[16] = {};
          EXPECT_EQ(::getxattr((d / "s.ini").c_str(), "user.note", value, sizeof value), 4);
@@ -181,7 +189,11 @@ TEST(SaveFile, ATableOfReplacements) {
        },
        static_cast<int>(kNobody), ReplaceOutcome::Done, true,
        [](const crtest::TempDir& d) { EXPECT_EQ(StatOf(d / "s.ini").st_uid, 0u); }},
-      {"write_protected_even_for_root", false, [](const crtest::TempDir& d) { ::chmod((d / "s.ini").c_str(), 0444); return true; },
+      {"write_protected_even_for_root", false,
+       [](const crtest::TempDir& d) {
+         ::chmod((d / "s.ini").c_str(), 0444);
+         return true;
+       },
        -1, ReplaceOutcome::WriteProtected, true,
        [](const crtest::TempDir& d) { EXPECT_EQ(StatOf(d / "s.ini").st_mode & 07777, 0444u); }},
       {"not_writable_by_the_user", true,
@@ -205,7 +217,8 @@ TEST(SaveFile, ATableOfReplacements) {
        },
        -1, ReplaceOutcome::Done, true,
        [](const crtest::TempDir& d) {
-         EXPECT_EQ(crtest::ReadFile(d / "host.ini"), "old settings and the keys they lacked") << "the mounted file itself";
+         EXPECT_EQ(crtest::ReadFile(d / "host.ini"), "old settings and the keys they lacked")
+             << "the mounted file itself";
          ::umount((d / "s.ini").c_str());
        }},
       {"fifo", false,
@@ -239,14 +252,14 @@ TEST(SaveFile, ATableOfReplacements) {
       const pid_t pid = ::fork();
       if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(c.user) != 0 || ::setuid(c.user) != 0) ::_exit(100);
-        ::_exit(static_cast<int>(SaveFileSafely(path, new_bytes, read).outcome));
+        ::_exit(static_cast<int>(SaveFileSafely(path, new_bytes, read, kSingleByte).outcome));
       }
       int status = -1;
       ::waitpid(pid, &status, 0);
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 100);
       outcome = static_cast<ReplaceOutcome>(WEXITSTATUS(status));
     } else {
-      outcome = SaveFileSafely(path, new_bytes, read).outcome;
+      outcome = SaveFileSafely(path, new_bytes, read, kSingleByte).outcome;
     }
 
     EXPECT_EQ(outcome, c.outcome);
