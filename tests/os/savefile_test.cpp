@@ -189,7 +189,8 @@ TEST(SaveFile, ATableOfReplacements) {
        },
        static_cast<int>(kNobody), ReplaceOutcome::Done, true,
        [](const crtest::TempDir& d) { EXPECT_EQ(StatOf(d / "s.ini").st_uid, 0u); }},
-      {"write_protected_even_for_root", false,
+      // As a user, AReadOnlyFileIsLeftAlone shows the same.
+      {"write_protected_even_for_root", true,
        [](const crtest::TempDir& d) {
          ::chmod((d / "s.ini").c_str(), 0444);
          return true;
@@ -235,7 +236,6 @@ TEST(SaveFile, ATableOfReplacements) {
       std::printf("skipped without root: %s\n", c.name);
       continue;
     }
-    if (std::string(c.name) == "write_protected_even_for_root" && !root) continue;  // AReadOnlyFileIsLeftAlone
     crtest::TempDir dir;
     crtest::WriteFile(dir / "s.ini", old_bytes);
     if (!c.prepare(dir)) {
