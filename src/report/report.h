@@ -38,8 +38,9 @@ enum class FieldNote : std::uint8_t {
 // layout: "Category","Organisation","Status", a double quote inside a field
 // written twice.
 struct LineReading {
-  bool usable = false;     // at least two separating commas (three fields)
-  std::size_t fields = 0;  // fields on the line: separating commas plus one
+  // Fields on the line: one more than the commas that separate them.
+  std::size_t fields = 0;
+  bool usable = false;  // three fields or more: a category, an organisation and a status
   // The fields, one after another in the text the reading was made into:
   // the category, the organisation, then the status (and, on a line of more
   // than three fields, the fields after it, each joined on by ", ").
@@ -74,7 +75,7 @@ void ReadClosureLine(std::string_view line, bool first_line, const CodePage& pag
 std::string DescribeIrregularities(const LineReading& reading, std::string_view text, const CodePage& page);
 
 // ReadClosureLine for a line that is not the first: the record, or none when
-// the line holds fewer than two separating commas.
+// the line is not usable.
 std::optional<ClosureRecord> ParseClosureLine(std::string_view line, const CodePage& page);
 
 // The irregular lines of a list, as the page writer found them: the first
