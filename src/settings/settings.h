@@ -1,5 +1,7 @@
 // The report texts: their built-in values, their binding to the settings
-// file, and the stamping of the heading with the run's date and time.
+// file's text (pure: BindReportFragments), the settings phase that reads and
+// saves the file around the binding (LoadReportFragments), and the stamping
+// of the heading with the run's date and time.
 //
 //   [HTML]
 //   Header=<h2>On-Air report for *DATE* at *TIME*</h2>   stamped each run
