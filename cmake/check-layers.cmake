@@ -1,30 +1,90 @@
 cmake_minimum_required(VERSION 3.16)
-# Fails when a source file includes a header of a layer above its own.
+# Fails when a source file reaches past its layer: a project header of a layer
+# above its own, a header that is not the project's and not a plain part of
+# the standard library anywhere but in os, or a test of the platform anywhere
+# but in os.
 # Run as: cmake -DSOURCE_DIR=<repo>/src -P check-layers.cmake
+#
 # Layers, lowest first; each may include its own folder and those listed.
 set(allowed_text "text")
 set(allowed_os "os;text")
 set(allowed_report "report;text")
 set(allowed_settings "settings;report;os;text")
 set(allowed_run "run;settings;report;os;text")
+set(allowed_main "run;settings;report;os;text")
+
+# The standard headers code outside os may include. Left out on purpose, as
+# they reach the system and so belong in os: files (<filesystem>, <fstream>),
+# the clock (<chrono>, <ctime>), the locale (<clocale>, <locale>, <codecvt>),
+# signals and jumps (<csignal>, <csetjmp>), the environment and the process
+# (<cstdlib>), errno (<cerrno>), threads (<thread>, <mutex>, <shared_mutex>,
+# <condition_variable>, <future>, <execution>) and the system's randomness
+# (<random>). The C forms (<string.h>) are left out as well: the <c...> ones
+# say the same. Any other header (<windows.h>, <unistd.h>, <sys/...>) is the
+# system's or a library's.
+set(standard_headers
+    # language support and diagnostics
+    cstddef cstdint climits cfloat limits new typeinfo exception initializer_list stdexcept cassert system_error
+    # utilities
+    utility tuple optional variant any bitset memory memory_resource scoped_allocator functional type_traits ratio
+    typeindex charconv
+    # strings
+    string string_view cctype cwctype cstring cwchar cuchar
+    # containers, iterators, algorithms
+    array deque forward_list list vector map set unordered_map unordered_set stack queue iterator algorithm numeric
+    # numerics
+    cmath complex valarray cinttypes cstdarg atomic
+    # streams: the standard ones and strings, not files
+    cstdio iosfwd ios istream ostream iostream sstream streambuf iomanip
+    regex)
+
+# Tests of the platform: os alone chooses between systems. One file above it
+# may still ask which system it is built for: paths.cpp picks which of two
+# rules for path text applies, both pure, both built and tested everywhere;
+# the choice reads no system and calls nothing.
+set(platform_macros _WIN32 _WIN64 WIN32 __linux__ __unix__ __APPLE__ __MINGW32__ __MINGW64__ __CYGWIN__ _MSC_VER)
+set(platform_choice_allowed "run/paths.cpp")
+list(JOIN platform_macros "|" platform_alternatives)
 
 set(failures "")
-foreach(layer text os report settings run)
-  file(GLOB sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
-  foreach(source ${sources})
-    file(STRINGS "${source}" includes REGEX "^#include \"")
-    foreach(line ${includes})
-      string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${line}")
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.hpp" "${SOURCE_DIR}/*.c"
+     "${SOURCE_DIR}/*.cc" "${SOURCE_DIR}/*.cpp")
+foreach(source ${sources})
+  if(source STREQUAL "main.cpp")
+    set(layer main)
+  else()
+    string(REGEX MATCH "^[^/]+/" layer "${source}")
+    string(REPLACE "/" "" layer "${layer}")
+    if(NOT source MATCHES "^[a-z]+/[^/]+$" OR NOT DEFINED allowed_${layer})
+      list(APPEND failures "${source}: outside every layer's folder")
+      continue()
+    endif()
+  endif()
+
+  file(STRINGS "${SOURCE_DIR}/${source}" directives REGEX "^[ \t]*#[ \t]*(include|if|ifdef|ifndef|elif)[^a-z]")
+  foreach(line ${directives})
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
+      set(header "${CMAKE_MATCH_1}")
       string(REGEX MATCH "^[a-z]+/" folder "${header}")
       string(REPLACE "/" "" folder "${folder}")
       if(folder STREQUAL "" OR NOT folder IN_LIST allowed_${layer})
-        list(APPEND failures "${source}: ${header}")
+        list(APPEND failures "${source}: \"${header}\" (a layer above, or no folder named)")
       endif()
-    endforeach()
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
+      set(header "${CMAKE_MATCH_1}")
+      if(NOT layer STREQUAL "os" AND NOT header IN_LIST standard_headers)
+        list(APPEND failures "${source}: <${header}> (only os includes the system's headers)")
+      endif()
+    elseif(line MATCHES "^[ \t]*#[ \t]*include")
+      list(APPEND failures "${source}: ${line} (an include that names no file)")
+    elseif(NOT layer STREQUAL "os" AND NOT source IN_LIST platform_choice_allowed
+           AND " ${line} " MATCHES "[^A-Za-z0-9_](${platform_alternatives})[^A-Za-z0-9_]")
+      list(APPEND failures "${source}: ${line} (only os tells the systems apart)")
+    endif()
   endforeach()
 endforeach()
 if(failures)
   list(JOIN failures "\n  " text)
-  message(FATAL_ERROR "includes across layers (or without their folder):\n  ${text}")
+  message(FATAL_ERROR "code reaching past its layer:\n  ${text}")
 endif()
-message(STATUS "every include names its folder and stays within its layer")
+message(STATUS "every include names its folder and stays within its layer; only os sees the system")
