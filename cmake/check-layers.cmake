@@ -4,14 +4,9 @@ cmake_minimum_required(VERSION 3.16)
 # the standard library anywhere but in os, or a test of the platform anywhere
 # but in os.
 # Run as: cmake -DSOURCE_DIR=<repo>/src -P check-layers.cmake
-#
-# Layers, lowest first; each may include its own folder and those listed.
-set(allowed_text "text")
-set(allowed_os "os;text")
-set(allowed_report "report;text")
-set(allowed_settings "settings;report;os;text")
-set(allowed_run "run;settings;report;os;text")
-set(allowed_main "run;settings;report;os;text")
+
+include("${CMAKE_CURRENT_LIST_DIR}/layers.cmake")
+set(allowed_main "${closure_layers}")
 
 # The standard headers code outside os may include. Left out on purpose, as
 # they reach the system and so belong in os: files (<filesystem>, <fstream>),
