@@ -56,6 +56,13 @@ foreach(source ${sources})
     endif()
   endif()
 
+  # os sources reach the system; os headers look the same on every system,
+  # so that the layers above never inherit a system header or a conditional.
+  set(sees_system FALSE)
+  if(layer STREQUAL "os" AND source MATCHES "\\.(c|cc|cpp)$")
+    set(sees_system TRUE)
+  endif()
+
   file(STRINGS "${SOURCE_DIR}/${source}" directives REGEX "^[ \t]*#[ \t]*(include|if|ifdef|ifndef|elif)[^a-z]")
   foreach(line ${directives})
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
@@ -67,14 +74,14 @@ foreach(source ${sources})
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
       set(header "${CMAKE_MATCH_1}")
-      if(NOT layer STREQUAL "os" AND NOT header IN_LIST standard_headers)
-        list(APPEND failures "${source}: <${header}> (only os includes the system's headers)")
+      if(NOT sees_system AND NOT header IN_LIST standard_headers)
+        list(APPEND failures "${source}: <${header}> (only the os sources include the system's headers)")
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include")
       list(APPEND failures "${source}: ${line} (an include that names no file)")
-    elseif(NOT layer STREQUAL "os" AND NOT source IN_LIST platform_choice_allowed
+    elseif(NOT sees_system AND NOT source IN_LIST platform_choice_allowed
            AND " ${line} " MATCHES "[^A-Za-z0-9_](${platform_alternatives})[^A-Za-z0-9_]")
-      list(APPEND failures "${source}: ${line} (only os tells the systems apart)")
+      list(APPEND failures "${source}: ${line} (only the os sources tell the systems apart)")
     endif()
   endforeach()
 endforeach()
