@@ -28,14 +28,19 @@ struct Random {
   int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
 };
 
-const char* const kCategories[] = {"Schools", "Colleges", "Day Care", "Churches", "Government", "Businesses",
-                                   "Organizations", "Hospitals", "Courts", "Libraries", "Transit", "Sports"};
-const char* const kWords[] = {"Oak",    "Hill",   "River",     "Side",     "Maple",  "Grove",   "North",
+const char* const kCategories[] = {"Schools",       "Colleges",  "Day Care", "Churches",  "Government", "Businesses",
+                                   "Organizations", "Hospitals", "Courts",   "Libraries", "Transit",    "Sports"};
+const char* const kWords[] = {"Oak",     "Hill",   "River",     "Side",     "Maple",  "Grove",   "North",
                               "Lincoln", "Cedar",  "Valley",    "Lake",     "Shore",  "St.",     "Mary's",
-                              "Grace",  "First",  "Community", "Regional", "Public", "Academy", "Center",
-                              "School", "Church", "Library",   "Clinic",   "Office", "Hall",    "Park"};
-const char* const kPlain[] = {"Closed", "Two hours late", "One hour late", "Opening at 10:00 AM",
-                              "Cancelled", "Opening at noon", "Evening activities cancelled"};
+                              "Grace",   "First",  "Community", "Regional", "Public", "Academy", "Center",
+                              "School",  "Church", "Library",   "Clinic",   "Office", "Hall",    "Park"};
+const char* const kPlain[] = {"Closed",
+                              "Two hours late",
+                              "One hour late",
+                              "Opening at 10:00 AM",
+                              "Cancelled",
+                              "Opening at noon",
+                              "Evening activities cancelled"};
 const char* const kWithComma[] = {"Closed, all activities cancelled", "Two hours late, no morning kindergarten",
                                   "Closed, hearings rescheduled", "Opening late, buses on snow routes"};
 

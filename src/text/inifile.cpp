@@ -85,7 +85,8 @@ IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) c
     Line line{pos, LineEndFrom(all, pos), 0};
     if (line.end == std::string_view::npos) line.end = all.size();
     line.next = line.end;
-    if (line.next < all.size()) line.next += (all[line.next] == '\r' && line.next + 1 < all.size() && all[line.next + 1] == '\n') ? 2 : 1;
+    if (line.next < all.size())
+      line.next += (all[line.next] == '\r' && line.next + 1 < all.size() && all[line.next + 1] == '\n') ? 2 : 1;
     pos = line.next;
 
     std::string_view text = all.substr(line.begin, line.end - line.begin);
@@ -185,8 +186,8 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
 }
 
 std::string EncodeIniValue(std::string_view value) {
-  if (!value.empty() && (IsBlankOrControl(value.front()) || IsBlankOrControl(value.back()) ||
-                         value.front() == '"' || value.front() == '\'')) {
+  if (!value.empty() && (IsBlankOrControl(value.front()) || IsBlankOrControl(value.back()) || value.front() == '"' ||
+                         value.front() == '\'')) {
     std::string quoted;
     quoted.reserve(value.size() + 2);
     quoted.append("\"").append(value).append("\"");

@@ -276,8 +276,8 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
          return folder + "/link.htm";
        },
        "long.csv", 0, "Completed successfully.\n", Case::kNewPage, false},
-      {"fifo_with_a_reader", fifo_reader(std::string::npos), "long.csv", 0, "Completed successfully.\n",
-       Case::kOldPage, false},
+      {"fifo_with_a_reader", fifo_reader(std::string::npos), "long.csv", 0, "Completed successfully.\n", Case::kOldPage,
+       false},
       {"fifo_whose_reader_leaves_early", fifo_reader(1), "long.csv", 5, "Can't write output file: PAGE\n",
        Case::kOldPage, false},
       {"dev_null", [](const std::string&, ProcessOptions&) { return std::string("/dev/null"); }, "long.csv", 0,

@@ -1,8 +1,3 @@
-#include <filesystem>
-#include <functional>
-#include <future>
-#include <vector>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -53,7 +48,7 @@ TEST_F(EndToEnd, AnotherTimeZoneShowsItsLocalTime) {
   WriteFile(File("in.csv"), kOneLine);
   Run({"in.csv", "out.htm"}, kMarch5, "ACS-9:30");
   EXPECT_EQ(Output(File("out.htm")), BuiltInPage({Heading("March 05, 2024 at 06:37:02 PM"), Category("Schools"),
-                                                    Org("Oak Hill School", "Closed")}));
+                                                  Org("Oak Hill School", "Closed")}));
 }
 
 TEST_F(EndToEnd, OperatorsEditsShapeThePageAndTheirFileIsKept) {
@@ -65,16 +60,17 @@ TEST_F(EndToEnd, OperatorsEditsShapeThePageAndTheirFileIsKept) {
       "Header=<h1>Closings *DATE* *TIME*</h1>\r\n"
       "OrgStatusSeparator=\": \"\r\n"
       "CategoryClose=\r\n"
-      "HtmlClose=" + std::string(400, 'c') + "\r\n";
+      "HtmlClose=" +
+      std::string(400, 'c') + "\r\n";
   WriteFile(Settings(), edited);
   WriteFile(File("in.csv"), kOneLine);
   ProcessResult r = Run({"in.csv", "out.htm"});
   EXPECT_EQ(r.out, "Completed successfully.\n");
-  EXPECT_EQ(Output(File("out.htm")),
-            PageOf({"<!DOCTYPE html><html>", "<body bgcolor=\"#C0C0C0\">",
-                    "<h1>Closings March 05, 2024 09:07:02 AM</h1>", "<h4><font color=\"#FF0000\"><u>Schools",
-                    "<p><font color=\"#0000FF\">Oak Hill School: Closed</font></p>", "</body>",
-                    std::string(299, 'c')}));
+  EXPECT_EQ(
+      Output(File("out.htm")),
+      PageOf({"<!DOCTYPE html><html>", "<body bgcolor=\"#C0C0C0\">", "<h1>Closings March 05, 2024 09:07:02 AM</h1>",
+              "<h4><font color=\"#FF0000\"><u>Schools", "<p><font color=\"#0000FF\">Oak Hill School: Closed</font></p>",
+              "</body>", std::string(299, 'c')}));
   const std::string after = Output(Settings());
   EXPECT_EQ(after.substr(0, edited.size()), edited) << "every byte of the operator's file stays";
   EXPECT_EQ(after.substr(edited.size()),
@@ -133,8 +129,8 @@ std::vector<NotSettings> NotSettingsCases() {
 #ifndef _WIN32
   // A FIFO with no writer would hold a blocking open forever, and a link to
   // a device that never ends would fill the memory.
-  cases.push_back({"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-                   " is not a regular file"});
+  cases.push_back(
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, " is not a regular file"});
   cases.push_back({"link_to_dev_zero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
                    " is not a regular file"});
 #endif
@@ -208,19 +204,20 @@ TEST_P(MarkedSettings, AreReadAndWrittenBackInTheirOwnEncoding) {
     for (const std::string& line : list) text += line + nl;
     return text;
   };
-  const std::string notice = "NoClosureHeader=" + Heading() +
-                             "[n]<BR>[n]<BR>[n]There are no closures or delays currently being reported.[n]<BR>[n]<BR>[n]";
-  const std::string before = lines({";\x01 page texts", "[HTML]", "HtmlOpen=<html lang=\"en\">", "HtmlClose=</html>",
-                                    "BodyOpen=<body bgcolor=\"#C0C0C0\">", "BodyClose=</body>", "Header",
-                                    "CategoryOpen=<h4><font color=\"#FF0000\"><u>", "CategoryClose=</u></font></h4>",
-                                    "OrgStatusOpen=<p><font color=\"#0000FF\">", "OrgStatusClose=</font></p>",
-                                    "OrgStatusSeparator=\" : \""});
-  const std::string after = lines(
-      {";\x01 page texts", "[HTML]", "HtmlOpen=<html lang=\"en\">", "HtmlClose=</html>", "BodyOpen=<body bgcolor=\"#C0C0C0\">",
-       "BodyClose=</body>", "Header=<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>",
-       "CategoryOpen=<h4><font color=\"#FF0000\"><u>", "CategoryClose=</u></font></h4>",
-       "OrgStatusOpen=<p><font color=\"#0000FF\">", "OrgStatusClose=</font></p>", "OrgStatusSeparator=\" : \"",
-       notice});
+  const std::string notice =
+      "NoClosureHeader=" + Heading() +
+      "[n]<BR>[n]<BR>[n]There are no closures or delays currently being reported.[n]<BR>[n]<BR>[n]";
+  const std::string before =
+      lines({";\x01 page texts", "[HTML]", "HtmlOpen=<html lang=\"en\">", "HtmlClose=</html>",
+             "BodyOpen=<body bgcolor=\"#C0C0C0\">", "BodyClose=</body>", "Header",
+             "CategoryOpen=<h4><font color=\"#FF0000\"><u>", "CategoryClose=</u></font></h4>",
+             "OrgStatusOpen=<p><font color=\"#0000FF\">", "OrgStatusClose=</font></p>", "OrgStatusSeparator=\" : \""});
+  const std::string after = lines({";\x01 page texts", "[HTML]", "HtmlOpen=<html lang=\"en\">", "HtmlClose=</html>",
+                                   "BodyOpen=<body bgcolor=\"#C0C0C0\">", "BodyClose=</body>",
+                                   "Header=<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>",
+                                   "CategoryOpen=<h4><font color=\"#FF0000\"><u>", "CategoryClose=</u></font></h4>",
+                                   "OrgStatusOpen=<p><font color=\"#0000FF\">", "OrgStatusClose=</font></p>",
+                                   "OrgStatusSeparator=\" : \"", notice});
   WriteFile(Settings(), GetParam().encode(before));
   WriteFile(File("in.csv"), kOneLine);
   ProcessResult r = Run({"in.csv", "out.htm"});
@@ -273,9 +270,9 @@ TEST_F(EndToEnd, ASettingsFileThatCannotBeCreatedIsSaidSo) {
   const ProcessResult r = Run({"missing.csv", pages / "out.htm"}, kMarch5, "UTC0", "", options);
   std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, std::string(kProgramName) + ": can't create settings file " + Settings() +
-                       ": Permission denied\n" + kProgramName + ": can't open the closure list " +
-                       File("missing.csv") + ": No such file or directory; the page says there are no closures\n");
+  EXPECT_EQ(r.err, std::string(kProgramName) + ": can't create settings file " + Settings() + ": Permission denied\n" +
+                       kProgramName + ": can't open the closure list " + File("missing.csv") +
+                       ": No such file or directory; the page says there are no closures\n");
   EXPECT_FALSE(FileExists(Settings()));
 }
 #endif

@@ -18,17 +18,16 @@
 // - a header that lost its ']' still names its section.
 #ifdef _WIN32
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "os/filetext.h"
-#include "text/inifile.h"
 #include "support.h"
+#include "text/inifile.h"
 
 namespace cr {
 namespace {
@@ -77,9 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, ProfileCompat,
     testing::Values(
         Fixture{"comments", "; top\r\n[HTML]\r\n;Key=no\r\nKey=yes\r\nOther=a;b #c\r\n", {"Key", "Other"}},
-        Fixture{"quotes", "[HTML]\r\nA=\" is \"\r\nB='x'\r\nC=\"\"q\"\"\r\nD=\"x'\r\nE=\"\r\nF=a\"b\"\r\n",
+        Fixture{"quotes",
+                "[HTML]\r\nA=\" is \"\r\nB='x'\r\nC=\"\"q\"\"\r\nD=\"x'\r\nE=\"\r\nF=a\"b\"\r\n",
                 {"A", "B", "C", "D", "E", "F"}},
-        Fixture{"blanks", "[HTML]\r\n  Key  =   spaced value  \r\nTab=\tx\t\r\nEmpty=\r\nBlank=   \r\n",
+        Fixture{"blanks",
+                "[HTML]\r\n  Key  =   spaced value  \r\nTab=\tx\t\r\nEmpty=\r\nBlank=   \r\n",
                 {"Key", "Tab", "Empty", "Blank"}},
         Fixture{"case", "[html]\r\nKEY=upper\r\nmixedCase=m\r\n", {"Key", "MixedCase"}},
         Fixture{"duplicate_keys", "[HTML]\r\nKey=first\r\nKey=second\r\n", {"Key"}},
@@ -99,22 +100,28 @@ INSTANTIATE_TEST_SUITE_P(
         Fixture{"name_only_line_ahead_of_the_key", "[HTML]\r\n Key \r\nKey=v\r\n", {"Key"}},
         Fixture{"nul_ends_a_value", std::string("[HTML]\r\nKey=ab \0cd\r\nQ='q'\0x\r\n", 29), {"Key", "Q"}},
         Fixture{"more_blanks", "[HTML]\r\n\fKey\x1A=\v\fv\x1A\f\r\n\x1AOther\v=\tw\r\n", {"Key", "Other"}},
-        Fixture{"header_to_its_last_bracket", "[HTML] ; see [notes]\r\nKey=v\r\n[HTML]]\r\nOther=w\r\n",
-                {"Key", "Other"}},
+        Fixture{
+            "header_to_its_last_bracket", "[HTML] ; see [notes]\r\nKey=v\r\n[HTML]]\r\nOther=w\r\n", {"Key", "Other"}},
         Fixture{"blanks_inside_brackets", "[ HTML ]\r\nKey=v\r\n", {"Key"}},
         Fixture{"utf16le", Utf16(u"[HTML]\r\nKey=caf\xE9\r\nZh=\x416!\r\n", false), {"Key", "Zh"}},
         Fixture{"utf16be_lf", Utf16(u"\xD800[HTML]\n[HTML]\nKey=v\xE9\n", true), {"Key"}},
-        Fixture{"utf8_marked_converted", "\xEF\xBB\xBF[HTML]\r\nKey=caf\xC3\xA9\r\nZh=\xD0\x96!\r\nBad=\xFF\r\n",
+        Fixture{"utf8_marked_converted",
+                "\xEF\xBB\xBF[HTML]\r\nKey=caf\xC3\xA9\r\nZh=\xD0\x96!\r\nBad=\xFF\r\n",
                 {"Key", "Zh", "Bad"}}),
     [](const testing::TestParamInfo<Fixture>& info) { return std::string(info.param.name); });
 
 TEST(ProfileCompat, WhatWeWriteTheSystemReadsBack) {
-  const std::vector<std::pair<const char*, std::string>> values{
-      {"Separator", " is "}, {"Quoted", "\"q\""}, {"Single", "'a'"}, {"Empty", ""},
-      {"Html", "<body bgcolor=\"#C0C0C0\">"}, {"Notice", "x[n]<BR>[n]"}, {"Tab", "\tx"}, {"Named", "n"}};
-  for (const std::string& before : {std::string("; kept\r\n[Other]\r\nKey=v\r\n[HTML]\r\nNamed\r\n"),
-                                    Utf16(u"; \x416\r\n[Other]\r\nKey=v\r\n[HTML]\r\nNamed\r\n", false),
-                                    Utf16(u"[HTML]\nNamed\n", true)}) {
+  const std::vector<std::pair<const char*, std::string>> values{{"Separator", " is "},
+                                                                {"Quoted", "\"q\""},
+                                                                {"Single", "'a'"},
+                                                                {"Empty", ""},
+                                                                {"Html", "<body bgcolor=\"#C0C0C0\">"},
+                                                                {"Notice", "x[n]<BR>[n]"},
+                                                                {"Tab", "\tx"},
+                                                                {"Named", "n"}};
+  for (const std::string& before :
+       {std::string("; kept\r\n[Other]\r\nKey=v\r\n[HTML]\r\nNamed\r\n"),
+        Utf16(u"; \x416\r\n[Other]\r\nKey=v\r\n[HTML]\r\nNamed\r\n", false), Utf16(u"[HTML]\nNamed\n", true)}) {
     crtest::TempDir dir;
     const std::string path = dir / "written.ini";
     FileText file;

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace cr {
 namespace {
 
@@ -34,25 +33,33 @@ class LineReading : public testing::TestWithParam<LineCase> {};
 
 TEST_P(LineReading, DeliversEachLineWithoutItsLineEnd) {
   // Small blocks put every line end, CR LF pairs included, across a block edge.
-  for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, LineReader::kDefaultBlock}) {
+  for (std::size_t block :
+       {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, LineReader::kDefaultBlock}) {
     EXPECT_EQ(ReadAllLines(GetParam().bytes, block), GetParam().lines) << "block " << block;
   }
 }
 
 using V = std::vector<std::string>;
-INSTANTIATE_TEST_SUITE_P(
-    TextFile, LineReading,
-    testing::Values(LineCase{"crlf_and_lf", "a\r\nb\nc\r\n", V{"a", "b", "c"}},
-                    LineCase{"blank_lines", "\n\r\n\nx\n", V{"", "", "", "x"}},
-                    LineCase{"last_line_without_line_end", "a\nlast", V{"a", "last"}},
-                    LineCase{"final_line_end_adds_no_line", "a\n", V{"a"}},
-                    LineCase{"empty_file", "", V{}},
-                    LineCase{"lone_cr_stays", "a\rb\rc", V{"a\rb\rc"}},
-                    LineCase{"cr_cr_lf_keeps_one_cr", "a\r\r\nb", V{"a\r", "b"}},
-                    LineCase{"trailing_lone_cr", "a\nb\r", V{"a", "b\r"}},
-                    LineCase{"nul_and_ctrl_z_are_ordinary", std::string("a\0b\x1A" "c\n\x1A" "d\n", 9),
-                             V{std::string("a\0b\x1A" "c", 5), "\x1A" "d"}}),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TextFile, LineReading,
+                         testing::Values(LineCase{"crlf_and_lf", "a\r\nb\nc\r\n", V{"a", "b", "c"}},
+                                         LineCase{"blank_lines", "\n\r\n\nx\n", V{"", "", "", "x"}},
+                                         LineCase{"last_line_without_line_end", "a\nlast", V{"a", "last"}},
+                                         LineCase{"final_line_end_adds_no_line", "a\n", V{"a"}},
+                                         LineCase{"empty_file", "", V{}},
+                                         LineCase{"lone_cr_stays", "a\rb\rc", V{"a\rb\rc"}},
+                                         LineCase{"cr_cr_lf_keeps_one_cr", "a\r\r\nb", V{"a\r", "b"}},
+                                         LineCase{"trailing_lone_cr", "a\nb\r", V{"a", "b\r"}},
+                                         LineCase{"nul_and_ctrl_z_are_ordinary",
+                                                  std::string("a\0b\x1A"
+                                                              "c\n\x1A"
+                                                              "d\n",
+                                                              9),
+                                                  V{std::string("a\0b\x1A"
+                                                                "c",
+                                                                5),
+                                                    "\x1A"
+                                                    "d"}}),
+                         [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(TextFile, LinesAcrossBlockBoundariesComeWhole) {
   // A CR LF split across the reader's block edge, and a line far longer
