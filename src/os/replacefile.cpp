@@ -12,11 +12,12 @@ namespace {
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kRandomLetters = 8;
 
+}  // namespace
+
 std::string NewFilePrefix(const std::string& base, std::size_t name_max) {
   const std::size_t room = name_max > kRandomLetters + 2 ? name_max - kRandomLetters - 2 : 0;
   return "." + base.substr(0, room) + ".";
 }
-}  // namespace
 
 std::string NewFileName(const std::string& base, std::size_t name_max) {
   static std::mt19937_64 random{std::random_device{}()};
@@ -25,10 +26,9 @@ std::string NewFileName(const std::string& base, std::size_t name_max) {
   return name;
 }
 
-bool IsNewFileName(const std::string& name, const std::string& base, std::size_t name_max) {
-  const std::string prefix = NewFilePrefix(base, name_max);
+bool IsNewFileName(std::string_view name, std::string_view prefix) {
   if (name.size() != prefix.size() + kRandomLetters || name.compare(0, prefix.size(), prefix) != 0) return false;
-  return name.find_first_not_of(kLetters, prefix.size()) == std::string::npos;
+  return name.find_first_not_of(kLetters, prefix.size()) == std::string_view::npos;
 }
 
 }  // namespace sysfile
@@ -139,8 +139,10 @@ bool FileReplacement::Write(const char* data, std::size_t size) {
   written_ += size;
   // Each stretch is written out to disk as soon as it is complete, so that
   // the disk works while the page is still being made and the final flush
-  // has only the last stretch left to wait for.
-  constexpr std::uint64_t kStretch = 8u << 20;
+  // has only the last stretch left to wait for. At 1 MiB a station's page of
+  // a few MiB is mostly on its way before the end; a 190 MB page measured
+  // the same as with 8 MiB stretches.
+  constexpr std::uint64_t kStretch = 1u << 20;
   if (way_ != ReplaceWay::Straight && written_ - started_ >= kStretch) {
     sysfile::StartWriteOut(file, started_, written_ - started_);
     started_ = written_;

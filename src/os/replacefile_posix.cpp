@@ -100,10 +100,12 @@ void SweepLeftovers(int folder, const std::string& base) {
     ::close(list_fd);
     return;
   }
-  const std::size_t name_max = NameMax(folder);
+  // The folder may be a web server's, with thousands of files: each entry
+  // costs a comparison with the prefix, built once.
+  const std::string prefix = NewFilePrefix(base, NameMax(folder));
   while (const struct dirent* entry = ::readdir(list)) {
+    if (!IsNewFileName(entry->d_name, prefix)) continue;
     const std::string name = entry->d_name;
-    if (!IsNewFileName(name, base, name_max)) continue;
     const int fd = Retrying(
         [&] { return ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0) continue;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "os/nativefile.h"
 #include "os/rawfile.h"
@@ -126,8 +127,11 @@ void Close(Native& file);
 // (hidden, and plainly the page's or the settings file's to an operator) and
 // eight random letters and digits, cut to fit within `name_max` bytes.
 std::string NewFileName(const std::string& base, std::size_t name_max);
-// True when `name` could be NewFileName(base, name_max).
-bool IsNewFileName(const std::string& name, const std::string& base, std::size_t name_max);
+// What every NewFileName(base, name_max) begins with.
+std::string NewFilePrefix(const std::string& base, std::size_t name_max);
+// True when `name` could be a new file's name that begins with `prefix`
+// (a NewFilePrefix).
+bool IsNewFileName(std::string_view name, std::string_view prefix);
 
 }  // namespace sysfile
 }  // namespace cr
