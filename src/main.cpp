@@ -1,6 +1,6 @@
 #include "os/hostcodepage.h"
 #include "os/localtime.h"
-#include "os/replacefile.h"
+#include "os/process.h"
 #include "run/run.h"
 
 int main(int argc, char** argv) {

@@ -7,6 +7,8 @@
 #else
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace cr {
@@ -35,6 +37,15 @@ bool IsLinkToRunningExecutable(const std::string& path) {
   return link.exists && target.exists && link.device == target.device && link.number == target.number;
 }
 
+bool IsStandardOutput(const std::string& path) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) == FILE_TYPE_CHAR) return false;
+  const FileIdentity a = IdentityOf(reinterpret_cast<NativeFile>(out)), b = IdentityOf(path);
+  return a.exists && b.exists && a.device == b.device && a.number == b.number;
+}
+
+void IgnoreWriteSignals() {}  // Windows reports such writes as errors anyway
+
 #else
 
 namespace {
@@ -61,6 +72,17 @@ bool IsLinkToRunningExecutable(const std::string& path) {
   struct stat target, self;
   if (::stat(path.c_str(), &target) != 0 || ::stat(kSelf, &self) != 0) return false;
   return target.st_dev == self.st_dev && target.st_ino == self.st_ino;
+}
+
+bool IsStandardOutput(const std::string& path) {
+  struct stat out, st;
+  if (::fstat(1, &out) != 0 || S_ISCHR(out.st_mode) || ::stat(path.c_str(), &st) != 0) return false;
+  return out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+}
+
+void IgnoreWriteSignals() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 #endif

@@ -16,4 +16,13 @@ std::string RunningExecutable();
 // path that can't be looked at.
 bool IsLinkToRunningExecutable(const std::string& path);
 
+// True when `path` names the very file, pipe or socket that standard output
+// is (a terminal or other device may be both: writing the page there does
+// not overwrite what the run prints).
+bool IsStandardOutput(const std::string& path);
+
+// Makes writes to a closed pipe and writes past the file-size limit fail
+// with an error the run can report, instead of ending the process.
+void IgnoreWriteSignals();
+
 }  // namespace cr

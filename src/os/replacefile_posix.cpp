@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -497,17 +496,6 @@ void Close(Native& file) {
 }
 
 }  // namespace sysfile
-
-bool IsStandardOutput(const std::string& path) {
-  struct stat out, st;
-  if (::fstat(1, &out) != 0 || S_ISCHR(out.st_mode) || ::stat(path.c_str(), &st) != 0) return false;
-  return out.st_dev == st.st_dev && out.st_ino == st.st_ino;
-}
-
-void IgnoreWriteSignals() {
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
-}
 
 }  // namespace cr
 

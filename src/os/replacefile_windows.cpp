@@ -270,15 +270,6 @@ void Close(Native& file) {
 
 }  // namespace sysfile
 
-bool IsStandardOutput(const std::string& path) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) == FILE_TYPE_CHAR) return false;
-  const FileIdentity a = IdentityOf(reinterpret_cast<NativeFile>(out)), b = IdentityOf(path);
-  return a.exists && b.exists && a.device == b.device && a.number == b.number;
-}
-
-void IgnoreWriteSignals() {}  // Windows reports such writes as errors anyway
-
 }  // namespace cr
 
 #endif  // _WIN32
