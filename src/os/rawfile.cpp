@@ -27,8 +27,13 @@ bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
   Close();
   // CreateFileA refuses a folder unless asked for backup semantics, so a
   // folder comes back as a failed open.
-  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Deletion is shared as well: a run that publishes the settings file puts
+  // a new file in its place while another run may be reading the old one,
+  // which that reader then finishes reading whole. Without it the
+  // replacement is refused, and the file is written over in place instead,
+  // under the reader's eyes.
+  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) file_ = reinterpret_cast<NativeFile>(h);
   if (file_ == kNoFile && reason != nullptr) {
     const int code = sysfile::LastError();

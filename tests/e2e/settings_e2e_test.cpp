@@ -279,17 +279,28 @@ TEST_F(EndToEnd, ASettingsFileThatCannotBeCreatedIsSaidSo) {
 
 TEST_F(EndToEnd, ConcurrentFirstRunsLeaveOneCompleteSettingsFile) {
   WriteFile(File("in.csv"), kOneLine);
-  std::vector<std::future<ProcessResult>> runs;
-  for (int i = 0; i < 8; ++i) {
-    runs.push_back(std::async(std::launch::async, [this, i] {
-      return Run({"in.csv", "out" + std::to_string(i) + ".htm"});
-    }));
+  // A few rounds: a leftover of one of the eight runs shows in some rounds,
+  // not in every one.
+  for (int round = 0; round < 5; ++round) {
+    std::filesystem::remove(Settings());
+    std::vector<std::future<ProcessResult>> runs;
+    for (int i = 0; i < 8; ++i) {
+      runs.push_back(std::async(std::launch::async, [this, i] {
+        return Run({"in.csv", "out" + std::to_string(i) + ".htm"});
+      }));
+    }
+    for (auto& run : runs) EXPECT_EQ(run.get().status, 0);
+    EXPECT_EQ(Output(Settings()), FirstRunSettings());
+    int entries = 0;
+    std::string names;
+    for (auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      if (!e.is_regular_file()) continue;
+      ++entries;
+      names += " " + e.path().filename().string();
+    }
+    EXPECT_EQ(entries, 1 + 1 + 1 + 8) << "round " << round
+                                      << ": program, settings, list and eight pages; no temporary file left:" << names;
   }
-  for (auto& run : runs) EXPECT_EQ(run.get().status, 0);
-  EXPECT_EQ(Output(Settings()), FirstRunSettings());
-  int entries = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir_.path())) entries += e.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(entries, 1 + 1 + 1 + 8) << "program, settings, list and eight pages; no temporary file left";
 }
 
 // The sample settings file that the packages install beside the program is

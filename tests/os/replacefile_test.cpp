@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <vector>
 
+#include "os/rawfile.h"
 #include "support.h"
 
 #ifndef _WIN32
@@ -243,6 +245,37 @@ TEST(Replacement, NamedNewFilesOfDeadRunsAreRemovedAndLiveOnesKept) {
 }
 
 #endif
+
+// A run reading the settings file while another publishes it: the new file
+// takes the name, the reader finishes the old file whole, and nothing else is
+// left in the folder.
+TEST(Replacement, AFileBeingReadIsReplacedWholeUnderItsReader) {
+  crtest::TempDir dir;
+  const std::string path = dir / "s.ini";
+  const std::string old_text = "[HTML]\nHeader=the operator's\n";
+  const std::string new_text = old_text + "Footer=added\n";
+  crtest::WriteFile(path, old_text);
+  RawFile reader;
+  ASSERT_TRUE(reader.OpenForReading(path));
+  const FileIdentity read = IdentityOf(reader);
+
+  FileReplacement file;
+  ASSERT_EQ(file.Open(path, ReplacePurpose::Settings, kSingleByte, &read), ReplaceOutcome::Done);
+  EXPECT_EQ(file.Way(), ReplaceWay::Replace);
+  ASSERT_TRUE(file.Write(new_text.data(), new_text.size()));
+  EXPECT_EQ(file.Commit(), ReplaceOutcome::Done);
+
+  std::string seen(256, '\0');
+  const std::int64_t got = reader.Read(&seen[0], seen.size());
+  ASSERT_GE(got, 0);
+  seen.resize(static_cast<std::size_t>(got));
+  EXPECT_EQ(seen, old_text);
+  reader.Close();
+  EXPECT_EQ(crtest::ReadFile(path), new_text);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"s.ini"});
+}
 
 }  // namespace
 }  // namespace cr
