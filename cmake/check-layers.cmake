@@ -33,6 +33,11 @@ set(standard_headers
     cstdio iosfwd ios istream ostream iostream sstream streambuf iomanip
     regex)
 
+# The standard headers left out above: os alone includes them.
+set(system_standard_headers
+    filesystem fstream chrono ctime clocale locale codecvt csignal csetjmp cstdlib cerrno thread mutex shared_mutex
+    condition_variable future execution random)
+
 # Tests of the platform: os alone chooses between systems. One file above it
 # may still ask which system it is built for: paths.cpp picks which of two
 # rules for path text applies, both pure, both built and tested everywhere;
@@ -63,6 +68,13 @@ foreach(source ${sources})
     set(sees_system TRUE)
   endif()
 
+  set(may_include ${standard_headers})
+  if(layer STREQUAL "os")
+    # The standard headers that reach the system are the same on every
+    # system: an os header may use them (errno for a retried call).
+    list(APPEND may_include ${system_standard_headers})
+  endif()
+
   file(STRINGS "${SOURCE_DIR}/${source}" directives REGEX "^[ \t]*#[ \t]*(include|if|ifdef|ifndef|elif)[^a-z]")
   foreach(line ${directives})
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
@@ -74,7 +86,7 @@ foreach(source ${sources})
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
       set(header "${CMAKE_MATCH_1}")
-      if(NOT sees_system AND NOT header IN_LIST standard_headers)
+      if(NOT sees_system AND NOT header IN_LIST may_include)
         list(APPEND failures "${source}: <${header}> (only the os sources include the system's headers)")
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include")

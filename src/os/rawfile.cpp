@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "os/replacefile_system.h"
+#include "os/retry.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -132,9 +133,7 @@ bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
     errno = code;
     return false;
   };
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
+  const int fd = Retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) return fail(errno);
   struct stat st;
   // A folder opens for reading here, but it holds no lines.
@@ -148,11 +147,7 @@ bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
 }
 
 std::int64_t RawFile::Read(char* data, std::size_t size) {
-  for (;;) {
-    ssize_t n = ::read(Fd(file_), data, size);
-    if (n >= 0) return n;
-    if (errno != EINTR) return -1;
-  }
+  return Retrying([&] { return ::read(Fd(file_), data, size); });
 }
 
 bool RawFile::Close() {
@@ -205,9 +200,7 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
   if (!S_ISREG(st.st_mode)) return fail(ReadWholeResult::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
   // The path may name something else by the time it is opened: no blocking,
   // and the checks are made again on what did open.
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  while (fd < 0 && errno == EINTR);
+  const int fd = Retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return ReadWholeResult::Missing;
     return fail(ReadWholeResult::Unreadable, errno);

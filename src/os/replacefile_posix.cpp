@@ -23,6 +23,7 @@
 
 #include "os/replacefile.h"
 #include "os/replacefile_system.h"
+#include "os/retry.h"
 
 namespace cr {
 namespace sysfile {
@@ -60,15 +61,6 @@ int SysRenameAt2(int from_dir, const char* from, int to_dir, const char* to, uns
 constexpr SystemCalls kDefaultCalls = {SysOpen,      SysOpenAt,    ::write,  ::pwrite, ::fsync,
                                        SysFallocate, SysRenameAt2, ::linkat, ::flock};
 SystemCalls calls = kDefaultCalls;
-
-// The one place that retries a call the arrival of a signal cut short.
-template <typename Call>
-auto Retrying(Call call) -> decltype(call()) {
-  for (;;) {
-    const auto result = call();
-    if (!(result < 0 && errno == EINTR)) return result;
-  }
-}
 
 int Fd(Native file) { return static_cast<int>(file); }
 
