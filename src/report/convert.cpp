@@ -51,20 +51,21 @@ class LineStart {
   std::string bytes_;
 };
 
-// The position of the first double quote of `line` at or after `from`, or
-// npos. A quote byte is always a quote (see ReadClosureLine).
-inline std::size_t FindQuote(std::string_view line, std::size_t from) {
-  const void* hit = std::memchr(line.data() + from, '"', line.size() - from);
+// The position of the first byte `byte` of `line` at or after `from`, or npos.
+inline std::size_t FindByte(std::string_view line, std::size_t from, char byte) {
+  const void* hit = std::memchr(line.data() + from, byte, line.size() - from);
   return hit == nullptr ? CodePage::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
 }
+
+// The position of the first double quote of `line` at or after `from`, or
+// npos. A quote byte is always a quote (see ReadClosureLine).
+inline std::size_t FindQuote(std::string_view line, std::size_t from) { return FindByte(line, from, '"'); }
 
 // The position of the first comma of `line` that is a character of its own,
 // or npos; without double-byte characters a plain byte search.
 template <bool kDoubleByte>
 inline std::size_t FindComma(std::string_view line, const CodePage& page) {
-  if (kDoubleByte) return page.Find(line, ',');
-  const void* hit = std::memchr(line.data(), ',', line.size());
-  return hit == nullptr ? CodePage::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
+  return kDoubleByte ? page.Find(line, ',') : FindByte(line, 0, ',');
 }
 
 // The texts of every line, translated once: a line read holds no LF, so its
