@@ -100,6 +100,9 @@ TEST_F(EndToEnd, AStartThroughALinkInASearchPathFolder) {
 // must still not take a settings file from the current folder, where anyone
 // sharing it could have left one.
 TEST_F(EndToEnd, AStartByBareNameWithoutProcNeverUsesTheCurrentFolder) {
+#ifdef CLOSURE_REPORT_SANITIZED
+  GTEST_SKIP() << "the sanitizers' run-time reads /proc itself";
+#endif
   TempDir work;
   WriteFile(Settings(), kStationSettings);
   const std::string planted = "[HTML]\r\nBodyOpen=<body><script src=\"//elsewhere\"></script>\r\n";
