@@ -118,6 +118,15 @@ TEST_F(EndToEnd, AStartByBareNameWithoutProcNeverUsesTheCurrentFolder) {
   EXPECT_EQ(r.out, std::string("Correct usage is:\n") + kProgramName +
                        " CSVFilename HTMLFilename\n\nThe ini file named:\n" + Settings() +
                        "\nwill be used for additional program info.\n");
+  // As a package installs it: a link on PATH to the program elsewhere, which
+  // a shell finds; the settings file is the one beside the program.
+  TempDir bin;
+  fs::create_symlink(program_, bin / "closure-report");
+  std::vector<std::string> path_env = env;
+  path_env.push_back("PATH=" + bin.path() + ":/usr/bin:/bin");
+  r = RunProcess("/bin/sh", {"sh", "-c", "closure-report --help"}, work.path(), path_env, no_proc);
+  EXPECT_NE(r.out.find("\n" + Settings() + "\n"), std::string::npos) << r.out;
+
   r = RunProcess(program_, {kProgramName, "in.csv", "out.htm"}, work.path(), env, no_proc);
   EXPECT_EQ(ReadFile(work / "closure-report.ini"), planted);
   EXPECT_EQ(r.err.find(" closure-report.ini"), std::string::npos) << "no word of a settings file here: " << r.err;
