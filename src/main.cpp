@@ -1,9 +1,21 @@
+#include <cstdio>
+#include <string>
+
 #include "os/hostcodepage.h"
 #include "os/localtime.h"
 #include "os/process.h"
 #include "run/run.h"
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a launcher that closed standard error would
+  // otherwise have the first file the run opens (the settings, the old page)
+  // become descriptor 2 and take the run's diagnostics into it.
+  std::string reason;
+  if (!cr::OpenClosedStandardStreams(&reason)) {
+    // Nothing is open yet that this could land in: at worst it goes nowhere.
+    std::fprintf(stderr, "closure-report: %s\n", reason.c_str());
+    return cr::kFrameworkFailed;
+  }
   // One code page for the whole run, chosen before it starts: every search of
   // the paths, the settings and the list must split characters alike.
   const cr::CodePage code_page = cr::CodePageFromEnvironment();

@@ -3,19 +3,53 @@
 #include "os/rawfile.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/auxv.h>
+#endif
 
 #include <csignal>
+#include <cstdlib>
 #endif
+
+#include <cerrno>
+#include <cstring>
+
+#include "text/codepage.h"
 
 namespace cr {
 
 #ifdef _WIN32
 
-std::string RunningExecutable() {
+bool OpenClosedStandardStreams(std::string* reason) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    // -1: closed; -2: the process was started without this stream (a
+    // service, a program started with no console and no handles).
+    if (_get_osfhandle(fd) >= 0) continue;
+    const int opened = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (opened < 0) {
+      *reason = std::string("can't open NUL in place of a closed standard stream: ") + std::strerror(errno);
+      return false;
+    }
+    if (opened != fd) {
+      const bool moved = _dup2(opened, fd) == 0;
+      _close(opened);
+      if (!moved) {
+        *reason = std::string("can't open NUL in place of a closed standard stream: ") + std::strerror(errno);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::string RunningExecutable(std::string_view) {
   // The name may be longer than MAX_PATH (a \\?\ path): grow until it fits.
   std::string name(MAX_PATH, '\0');
   for (;;) {
@@ -27,13 +61,12 @@ std::string RunningExecutable() {
   }
 }
 
-bool IsLinkToRunningExecutable(const std::string& path) {
+bool IsLinkToRunningExecutable(const std::string& path, const std::string& executable) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
-  const std::string self = RunningExecutable();
-  if (self.empty()) return false;
+  if (executable.empty()) return false;
   const FileIdentity link = IdentityOf(path);
-  const FileIdentity target = IdentityOf(self);
+  const FileIdentity target = IdentityOf(executable);
   return link.exists && target.exists && link.device == target.device && link.number == target.number;
 }
 
@@ -52,9 +85,12 @@ namespace {
 // /proc/self/exe names the running file even when its path has since been
 // removed or replaced: a stat through it reaches the file itself.
 constexpr const char* kSelf = "/proc/self/exe";
-}  // namespace
+// What the kernel appends to the link's text once the name is gone.
+constexpr std::string_view kDeleted = " (deleted)";
 
-std::string RunningExecutable() {
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string SelfLinkText() {
   std::string name(256, '\0');
   for (;;) {
     const ssize_t n = ::readlink(kSelf, &name[0], name.size());
@@ -66,12 +102,73 @@ std::string RunningExecutable() {
   }
 }
 
-bool IsLinkToRunningExecutable(const std::string& path) {
+// The name execve was given, as the kernel put it on the new stack, with
+// every link resolved; empty unless it was absolute and ends in `base`, as a
+// search of PATH leaves it. A loader started by hand ("ld.so program") or
+// fexecve ("/dev/fd/3") leaves a name that is not the program's, and a
+// relative one would be looked up in the current folder, the very place a
+// bare-name start must not trust.
+std::string ExecutedName(std::string_view base) {
+#ifdef __linux__
+  const char* executed = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (executed == nullptr || executed[0] != '/' || base.empty()) return std::string();
+  const std::string_view name(executed);
+  if (name.substr(PosixNameStart(name)) != base) return std::string();
+  char* resolved = ::realpath(executed, nullptr);
+  if (resolved == nullptr) return std::string();
+  std::string result(resolved);
+  std::free(resolved);
+  struct stat st;
+  if (::stat(result.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
+  return result;
+#else
+  (void)base;
+  return std::string();
+#endif
+}
+}  // namespace
+
+bool OpenClosedStandardStreams(std::string* reason) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Every descriptor below this one is open by now, so the lowest free one,
+    // which open returns, is this one.
+    const int opened = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    // A /dev/null that is a plain file (a bare chroot) would take the messages
+    // and grow; better to stop.
+    struct stat st;
+    if (opened != fd || ::fstat(opened, &st) != 0 || !S_ISCHR(st.st_mode)) {
+      *reason = "can't open /dev/null in place of a closed standard stream: ";
+      *reason += opened < 0 ? std::strerror(errno) : "it is not a device";
+      if (opened >= 0) ::close(opened);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string RunningExecutable(std::string_view typed) {
+  std::string name = SelfLinkText();
+  if (name.empty()) return ExecutedName(typed.substr(PosixNameStart(typed)));
+  if (name.size() > kDeleted.size() && name.compare(name.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
+    // A file may truly end in " (deleted)": the mark is the kernel's only
+    // when the text names something else than the running file.
+    struct stat named, self;
+    if (::stat(name.c_str(), &named) != 0 || ::stat(kSelf, &self) != 0 || !SameFile(named, self)) {
+      name.resize(name.size() - kDeleted.size());
+    }
+  }
+  return name;
+}
+
+bool IsLinkToRunningExecutable(const std::string& path, const std::string& executable) {
   struct stat own;
   if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) return false;
   struct stat target, self;
-  if (::stat(path.c_str(), &target) != 0 || ::stat(kSelf, &self) != 0) return false;
-  return target.st_dev == self.st_dev && target.st_ino == self.st_ino;
+  if (::stat(path.c_str(), &target) != 0) return false;
+  // Without /proc the name found for the executable stands for it.
+  if (::stat(kSelf, &self) != 0 && (executable.empty() || ::stat(executable.c_str(), &self) != 0)) return false;
+  return SameFile(target, self);
 }
 
 bool IsStandardOutput(const std::string& path) {

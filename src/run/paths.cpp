@@ -49,29 +49,44 @@ std::string PosixResolveArgument(std::string_view program_dir, std::string_view 
 
 namespace {
 
+enum class Start { AsTyped, AsTool, Unknown };
+
 // `base_name` gives the name after a path's last separator under the rules
 // of one system.
 template <class BaseName>
-bool StartedAsTool(const ProgramStart& start, BaseName base_name) {
-  if (start.executable.empty()) return false;
+Start HowStarted(const ProgramStart& start, BaseName base_name) {
   const std::string_view base = base_name(start.typed);
-  if (base.size() == start.typed.size()) return true;  // a bare name, found on the search path
+  if (base.size() == start.typed.size()) {
+    // A bare name, found on the search path. Its folder is not the current
+    // one, and a settings file planted there must not be taken for the
+    // program's: without the executable there is nothing to go by.
+    return start.executable.empty() ? Start::Unknown : Start::AsTool;
+  }
   // A link under another name is a program of its own, with a settings file
   // of its own: only a link under the executable's own name stands for it.
-  return start.typed_links_to_executable && base == base_name(start.executable);
+  if (!start.executable.empty() && start.typed_links_to_executable && base == base_name(start.executable)) {
+    return Start::AsTool;
+  }
+  return Start::AsTyped;
 }
 
 }  // namespace
 
 ProgramPlaces WindowsProgramPlaces(const ProgramStart& start, const CodePage& page) {
-  if (StartedAsTool(start, [&page](std::string_view path) { return WindowsBaseName(path, page); })) {
-    return {WindowsSettingsPath(start.executable), std::string()};
+  switch (HowStarted(start, [&page](std::string_view path) { return WindowsBaseName(path, page); })) {
+    case Start::AsTool: return {WindowsSettingsPath(start.executable), std::string()};
+    case Start::Unknown: return {};
+    case Start::AsTyped: break;
   }
   return {WindowsSettingsPath(start.typed), WindowsProgramDir(start.typed, page)};
 }
 
 ProgramPlaces PosixProgramPlaces(const ProgramStart& start) {
-  if (StartedAsTool(start, PosixBaseName)) return {PosixSettingsPath(start.executable), std::string()};
+  switch (HowStarted(start, PosixBaseName)) {
+    case Start::AsTool: return {PosixSettingsPath(start.executable), std::string()};
+    case Start::Unknown: return {};
+    case Start::AsTyped: break;
+  }
   return {PosixSettingsPath(start.typed), PosixProgramDir(start.typed)};
 }
 

@@ -20,13 +20,15 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
   const std::int64_t start_time = clock();
 
   // With no argument vector at all, the program's own full name stands in.
-  const std::string program_path = argc > 0 && argv[0] != nullptr ? std::string(argv[0]) : RunningExecutable();
+  const std::string program_path = argc > 0 && argv[0] != nullptr ? std::string(argv[0]) : RunningExecutable("");
   ProgramStart start;
   start.typed = program_path;
-  start.executable = RunningExecutable();
-  start.typed_links_to_executable = IsLinkToRunningExecutable(program_path);
+  start.executable = RunningExecutable(program_path);
+  start.typed_links_to_executable = IsLinkToRunningExecutable(program_path, start.executable);
   const ProgramPlaces places = ProgramPlacesOf(start, page);
   const std::string& settings_path = places.settings_path;
+  // The program's file name without its folder, to begin a diagnostic with.
+  const std::string program_name(BaseNameOf(program_path, page));
 
   const auto print_usage = [&] {
     std::printf(
@@ -36,12 +38,22 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
   };
   // Asked for, as the only argument, the usage and the version are answers,
   // not mistakes; any other command line keeps its old meaning.
-  if (argc == 2 && argv[1] != nullptr && std::string_view(argv[1]) == "--help") {
-    print_usage();
-    return kCompleted;
-  }
   if (argc == 2 && argv[1] != nullptr && std::string_view(argv[1]) == "--version") {
     std::printf("%s %s\n", CLOSURE_REPORT_NAME, CLOSURE_REPORT_VERSION);
+    return kCompleted;
+  }
+  if (settings_path.empty()) {
+    // Started by bare name where the system won't say which file runs (no
+    // /proc): the current folder is not the program's, and a settings file
+    // someone left there must not become the page's HTML.
+    std::fprintf(stderr,
+                 "%s: can't tell where the program's file is (is /proc mounted?), so its settings file can't be "
+                 "found; start it by its full path\n",
+                 program_name.c_str());
+    return kFrameworkFailed;
+  }
+  if (argc == 2 && argv[1] != nullptr && std::string_view(argv[1]) == "--help") {
+    print_usage();
     return kCompleted;
   }
   if (argc != 3) {
@@ -52,8 +64,6 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
   const std::string input_path = ResolveArgument(places.argument_dir, argv[1], page);
   const std::string output_path = ResolveArgument(places.argument_dir, argv[2], page);
 
-  // The program's file name without its folder, to begin a diagnostic with.
-  const std::string program_name(BaseNameOf(program_path, page));
   FileReplacement output;
   try {
     std::vector<std::string> diagnostics;

@@ -13,7 +13,7 @@ namespace cr {
 // Exit statuses. There is no 3.
 enum ExitStatus : int {
   kCompleted = 0,
-  kFrameworkFailed = 1,  // reserved: this build has no start-up step that can fail
+  kFrameworkFailed = 1,  // the start failed: no null device for a closed standard stream, or no program file
   kWrongArgumentCount = 2,
   kOutputOpenFailed = 4,
   kReadOrWriteFailed = 5,  // a read, write or close failed after both files opened
@@ -73,8 +73,10 @@ struct ProgramPlaces {
 // A start by bare name (`typed` names no folder), or by a symbolic link with
 // the executable's own base name that leads to it, is a start as a tool of
 // the shell: the settings file beside the executable, relative arguments
-// from the current folder. Any other start, and one whose executable is
-// unknown, follows the program as typed.
+// from the current folder. Any other start, and a link start whose
+// executable is unknown, follows the program as typed. A start by bare name
+// whose executable is unknown has no places (an empty settings path): the
+// program's folder can't be told.
 ProgramPlaces WindowsProgramPlaces(const ProgramStart& start, const CodePage& page);
 ProgramPlaces PosixProgramPlaces(const ProgramStart& start);
 ProgramPlaces ProgramPlacesOf(const ProgramStart& start, const CodePage& page);

@@ -94,7 +94,7 @@ ReportFragments LoadReportFragments(const std::string& settings_path, const std:
                                     const CodePage& page, std::vector<std::string>* diagnostics) {
   Diagnostics say(diagnostics);
   ReadSettings settings = ReadAndDecode(settings_path, say);
-  IniFile ini(settings.file.Text());
+  IniFile ini(settings.file.Text(), page);
   ReportFragments fragments = BindReportFragments(ini, start, page);
   // Binding works on the contents in memory; the file is written once, and
   // not at all when every value was already stored as read.

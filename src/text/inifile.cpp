@@ -74,7 +74,7 @@ struct IniFile::Place {
   std::size_t value_begin = 0, value_end = 0;
 };
 
-IniFile::IniFile(std::string bytes) : bytes_(std::move(bytes)) {}
+IniFile::IniFile(std::string bytes, const CodePage& page) : bytes_(std::move(bytes)), page_(page) {}
 
 IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) const {
   Place place;
@@ -94,8 +94,11 @@ IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) c
     if (!lead.empty() && lead.front() == '[') {
       if (inside) break;  // the section has ended
       // The name runs to the last ']': "[HTML] ; see [notes]" names no HTML.
+      // In Big5, GBK and Shift_JIS a trail byte may have the code of ']'; a
+      // comment in those scripts after "[HTML]" must not hide the section, or
+      // every run would add a second one.
       std::string_view name = lead.substr(1);
-      name = UpToNul(Trim(name.substr(0, name.rfind(']'))));
+      name = UpToNul(Trim(name.substr(0, page_.FindLast(name, ']'))));
       if (!place.section_found && EqualIgnoringCase(name, section)) {
         inside = place.section_found = true;
         place.insert_at = line.next;

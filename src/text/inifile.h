@@ -6,8 +6,10 @@
 // Reading: lines end at CR LF, LF or a lone CR. Blanks (space, tab, vertical
 // tab, form feed, Ctrl-Z) are trimmed around section names, key names and
 // values. A line whose first non-blank byte is ';' is a comment. '[' starts a
-// section header whose name runs to the last ']' of the line (to its end when
-// there is none). Any other line is a key: with '=', the name before the first
+// section header whose name runs to the last ']' of the line that is a
+// character of its own in the file's code page (to the line's end when there
+// is none): a double-byte character's trail byte closes nothing. Any other line is a key: with '=', the name before the
+// first
 // '=' and the value after it; without, the whole line is the name of a key
 // with no value, which reads as missing. A NUL ends a name or a value (blanks
 // just before it stay in the value). Names match without regard to ASCII
@@ -31,12 +33,14 @@
 #include <string_view>
 #include <vector>
 
+#include "text/codepage.h"
+
 namespace cr {
 
 class IniFile {
  public:
-  // Takes the file's text.
-  explicit IniFile(std::string bytes = std::string());
+  // Takes the file's text, in code page `page`.
+  explicit IniFile(std::string bytes = std::string(), const CodePage& page = CodePage::SingleByte());
 
   // The stored value of `key` in section `section`, or none.
   std::optional<std::string> Get(std::string_view section, std::string_view key) const;
@@ -68,6 +72,7 @@ class IniFile {
   void Replace(std::size_t at, std::size_t removed, std::string inserted);
 
   std::string bytes_;
+  CodePage page_;
   std::vector<Edit> edits_;
 };
 

@@ -95,6 +95,102 @@ TEST_F(EndToEnd, AStartThroughALinkInASearchPathFolder) {
   EXPECT_EQ(Output(bin / "other.htm"), BuiltInPage({Heading(), Category("Schools"), Org("Oak Hill School", "Closed")}));
   EXPECT_EQ(Output(bin / "school-report.ini"), FirstRunSettings());
 }
+
+// Without /proc the system won't name the running file: a start by bare name
+// must still not take a settings file from the current folder, where anyone
+// sharing it could have left one.
+TEST_F(EndToEnd, AStartByBareNameWithoutProcNeverUsesTheCurrentFolder) {
+#ifdef CLOSURE_REPORT_SANITIZED
+  GTEST_SKIP() << "the sanitizers' run-time reads /proc itself";
+#endif
+  TempDir work;
+  WriteFile(Settings(), kStationSettings);
+  const std::string planted = "[HTML]\r\nBodyOpen=<body><script src=\"//elsewhere\"></script>\r\n";
+  WriteFile(work / "closure-report.ini", planted);
+  WriteFile(work / "in.csv", kOneLine);
+  const std::vector<std::string> env = Environment(kMarch5, "UTC0");
+  ProcessOptions no_proc;
+  no_proc.empty_proc = true;
+
+  // Found from the search path, the name it was executed by leads to it.
+  ProcessResult r = RunProcess(program_, {kProgramName, "--help"}, work.path(), env, no_proc);
+  if (r.status == kNoNamespace) GTEST_SKIP() << "no mount namespace can be made here (needs root)";
+  EXPECT_EQ(r.out, std::string("Correct usage is:\n") + kProgramName +
+                       " CSVFilename HTMLFilename\n\nThe ini file named:\n" + Settings() +
+                       "\nwill be used for additional program info.\n");
+  // As a package installs it: a link on PATH to the program elsewhere, which
+  // a shell finds; the settings file is the one beside the program.
+  TempDir bin;
+  fs::create_symlink(program_, bin / "closure-report");
+  std::vector<std::string> path_env = env;
+  path_env.push_back("PATH=" + bin.path() + ":/usr/bin:/bin");
+  r = RunProcess("/bin/sh", {"sh", "-c", "closure-report --help"}, work.path(), path_env, no_proc);
+  EXPECT_NE(r.out.find("\n" + Settings() + "\n"), std::string::npos) << r.out;
+
+  r = RunProcess(program_, {kProgramName, "in.csv", "out.htm"}, work.path(), env, no_proc);
+  EXPECT_EQ(ReadFile(work / "closure-report.ini"), planted);
+  EXPECT_EQ(r.err.find(" closure-report.ini"), std::string::npos) << "no word of a settings file here: " << r.err;
+  // (Where the page can be written without /proc, it has the station's look.)
+  if (r.status == 0) {
+    EXPECT_NE(ReadFile(work / "out.htm").find(StationOrg("Oak Hill School", "Closed")), std::string::npos);
+  }
+
+  // Started under a name that is not the file's (a launcher's choice, a
+  // loader started by hand), nothing says where the program is: it refuses.
+  r = RunProcess(program_, {"station-report", "in.csv", "refused.htm"}, work.path(), env, no_proc);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "station-report: can't tell where the program's file is (is /proc mounted?), so its settings file can't "
+            "be found; start it by its full path\n");
+  EXPECT_FALSE(FileExists(work / "station-report.ini"));
+  EXPECT_FALSE(FileExists(work / "refused.htm"));
+  EXPECT_EQ(ReadFile(work / "closure-report.ini"), planted);
+}
+
+// An upgrade that replaces the program just as it starts: the system then
+// names the running file "<path> (deleted)", but the settings file is still
+// the one beside the program's path.
+TEST_F(EndToEnd, AnUpgradeAsTheProgramStartsKeepsItsSettingsFile) {
+  TempDir work;
+  WriteFile(Settings(), kStationSettings);
+  WriteFile(work / "in.csv", kOneLine);
+  ProcessOptions upgrade;
+  upgrade.after_exec = [this] {
+    fs::copy_file(program_, program_ + ".new");
+    fs::rename(program_ + ".new", program_);
+  };
+  ProcessResult r =
+      RunProcess(program_, {kProgramName, "in.csv", "out.htm"}, work.path(), Environment(kMarch5, "UTC0"), upgrade);
+  if (r.status == kNoTrace) GTEST_SKIP() << "a child can't be traced here";
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Output(work / "out.htm"),
+            BuiltInPage({Heading(), Category("Schools"), StationOrg("Oak Hill School", "Closed")}));
+  EXPECT_FALSE(FileExists(File("closure-report (deleted).ini")));
+}
+
+// Started with standard input, output or error closed, the first file the
+// run opens would take that descriptor and get the run's messages written
+// into it: the old page, on a run that then fails.
+TEST_F(EndToEnd, ClosedStandardStreamsNeverTakeTheRunsMessagesIntoAFile) {
+  WriteFile(File("in.csv"), kOneLine);
+  ASSERT_EQ(Run({"in.csv", "first.htm"}).status, 0);  // a complete settings file: later runs don't write it
+  const std::string settings = ReadFile(Settings());
+  for (const std::vector<int>& closed : {std::vector<int>{0}, {1}, {2}, {0, 1, 2}}) {
+    const std::string old_page = "<html>the page before</html>\r\n";
+    WriteFile(File("page.html"), old_page);
+    ProcessOptions options;
+    options.closed = closed;
+    // The list is missing, which is said on both streams; the page is longer
+    // than the file-size limit, so the run fails and the old page stays.
+    options.file_size_limit = 150;
+    ProcessResult r = Run({"missing.csv", "page.html"}, kMarch5, "UTC0", "", options);
+    EXPECT_EQ(r.status, 5) << "closed " << closed.back();
+    EXPECT_EQ(ReadFile(File("page.html")), old_page) << "closed " << closed.back();
+    EXPECT_EQ(ReadFile(Settings()), settings) << "closed " << closed.back();
+  }
+}
 #endif
 
 }  // namespace

@@ -110,6 +110,18 @@ TEST_F(EndToEnd, TheLocalesDoubleByteCodePageIsHonoured) {
   r = Run({"empty.csv", "single.htm"});
   EXPECT_EQ(Output(File("single.htm")),
             PageOf({"<html>", "<body bgcolor=\"#C0C0C0\">", "A\x81", "B", "</body>", "</html>"}));
+
+  // A comment after the header whose character ends in the code of ']'
+  // (0x81 0x5D) closes no header: the section is read and kept, not added again.
+  const std::string commented = "[HTML] ; \x81]\r\nNoClosureHeader=A\x81[n]B[n]\r\n";
+  WriteFile(Settings(), commented);
+  r = RunProcess(program_, {program_, "empty.csv", "commented.htm"}, dir_.path(), env);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Output(File("commented.htm")),
+            PageOf({"<html>", "<body bgcolor=\"#C0C0C0\">", "A\x81[n]B", "</body>", "</html>"}));
+  const std::string settings = ReadFile(Settings());
+  EXPECT_EQ(settings.rfind("[HTML]"), 0u) << settings;
+  EXPECT_EQ(settings.compare(0, commented.size(), commented), 0) << settings;
 }
 
 #endif

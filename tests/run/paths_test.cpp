@@ -120,9 +120,11 @@ TEST(ProgramPlaces, AStartFromTheSearchPathUsesTheRunningExecutable) {
            // A copy, or a name that is no link, follows the program as typed.
            PlacesCase{"/usr/bin/closure-report", exe, false, "/usr/bin/closure-report.ini", "/usr/bin/"},
            PlacesCase{"./closure-report", exe, false, "./closure-report.ini", "./"},
-           // The executable unknown: as typed, as before.
-           PlacesCase{"closure-report", "", false, "closure-report.ini", ""},
+           // The executable unknown: a path that names its folder goes as typed;
+           // a bare name has no folder to go by, and never the current one.
            PlacesCase{"/usr/bin/closure-report", "", true, "/usr/bin/closure-report.ini", "/usr/bin/"},
+           PlacesCase{"closure-report", "", false, "", ""},
+           PlacesCase{"", "", false, "", ""},
        }) {
     const ProgramPlaces places = PosixProgramPlaces({c.typed, c.executable, c.link});
     EXPECT_EQ(places.settings_path, c.settings) << c.typed << " link " << c.link;
@@ -143,6 +145,7 @@ TEST(ProgramPlaces, WindowsStartsFromTheSearchPathAlike) {
            PlacesCase{"C:closure-report.exe", exe, false, "C:closure-report.ini", ""},
            PlacesCase{"D:/tools/conv.exe", exe, false, "D:/tools/conv.ini", ""},
            PlacesCase{"D:\\tools\\conv.exe", exe, false, "D:\\tools\\conv.ini", "D:\\tools\\"},
+           PlacesCase{"closure-report", "", false, "", ""},
        }) {
     const ProgramPlaces places = WindowsProgramPlaces({c.typed, c.executable, c.link}, kSingleByte);
     EXPECT_EQ(places.settings_path, c.settings) << c.typed;

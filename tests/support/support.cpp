@@ -17,6 +17,9 @@
 #else
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -257,6 +260,11 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
       ::dup2(out, 1);
     }
     ::dup2(err_fd, 2);
+    if (options.empty_proc &&
+        (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)) {
+      ::_exit(kNoNamespace);
+    }
     const std::pair<int, long long> limits[] = {{RLIMIT_FSIZE, options.file_size_limit},
                                                 {RLIMIT_AS, options.memory_limit}};
     for (const auto& [resource, bytes] : limits) {
@@ -272,15 +280,28 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     int null_in = ::open("/dev/null", O_RDONLY);
     ::dup2(null_in, 0);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (options.after_exec && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(kNoTrace);
+    for (int fd : options.closed) ::close(fd);
     ::execve(program.c_str(), args.data(), envp.data());
     ::_exit(127);
   }
   ::close(out_pipe[1]);
+  int status = 0;
+  bool ended = false;
+  if (options.after_exec) {
+    // A traced child stops with SIGTRAP once its exec has succeeded.
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ended = !WIFSTOPPED(status);
+    if (!ended) {
+      options.after_exec();
+      ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+    }
+  }
   ProcessResult result;
   result.out = Drain(out_pipe[0]);
   ::close(out_pipe[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (!ended && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   ::lseek(err_fd, 0, SEEK_SET);

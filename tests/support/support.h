@@ -3,6 +3,7 @@
 // process prints.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,18 @@ struct ProcessOptions {
   long long memory_limit = -1;     // RLIMIT_AS in bytes, when not -1
   int user = -1;                   // runs as this user and group id, when not -1 (needs root)
   std::string stdout_path;         // standard output goes to this file (out stays empty)
+  std::vector<int> closed;         // these descriptors are closed when the program starts
+  // The program runs in a mount namespace of its own whose /proc is an empty
+  // tmpfs (needs root; status kNoNamespace where the system won't).
+  bool empty_proc = false;
+  // Called with the program stopped just after its exec, before any of its
+  // own code has run; it runs on after that (status kNoTrace where the
+  // system won't let the child be traced).
+  std::function<void()> after_exec;
 };
+// The statuses RunProcess gives when an option above can't be had.
+inline constexpr int kNoNamespace = 122;
+inline constexpr int kNoTrace = 121;
 
 // Starts `program` with exactly the argument vector `argv` (which may be
 // empty) in folder `cwd`, with `env` as its whole environment, and waits for it.

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "codepages.h"
+
 namespace cr {
 namespace {
 
@@ -118,6 +120,29 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"writes_go_to_first_section", "[HTML]\nA=1\n[HTML]\nKey=old\n", "Key", "v",
                   "[HTML]\nA=1\nKey=v\n[HTML]\nKey=old\n"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+// In GBK, Big5 and Shift_JIS the trail byte of a character may have the code
+// of ']' (0x81 0x5D here): such a byte closes no header, so the section is
+// found, a write goes into it, and no second [HTML] is added.
+TEST(IniFile, TrailBytesCloseNoHeader) {
+  struct Case {
+    std::string file;
+    std::optional<std::string> value;  // of Key in section HTML
+  };
+  for (const Case& c : {
+           Case{"[HTML] ; \x81]\nKey=v\n", O("v")}, Case{"[HTML]\x81]\nKey=v\n", O("v")},
+           Case{"[\x81]HTML]\nKey=v\n", O()},         // the name is the character and "HTML"
+           Case{"[HTML] ; \x81] [x]\nKey=v\n", O()},  // a ']' of its own after the character still counts
+           Case{"[HTML\x81]\nKey=v\n", O()},          // no ']' of its own: the name runs to the line's end
+       }) {
+    EXPECT_EQ(IniFile(c.file, crtest::EastAsianCodePage()).Get("HTML", "Key"), c.value) << c.file;
+  }
+  IniFile ini("[HTML] ; \x81]\nA=1\n", crtest::EastAsianCodePage());
+  ASSERT_TRUE(ini.Set("HTML", "Key", "v"));
+  EXPECT_EQ(ini.Bytes(), "[HTML] ; \x81]\nA=1\nKey=v\n");
+  // A single-byte code page has no trail bytes: the same bytes end the name there.
+  EXPECT_EQ(IniFile("[HTML] ; \x81]\nKey=v\n").Get("HTML", "Key"), O());
+}
 
 TEST(IniFile, RefusesLineBreaksAndNul) {
   IniFile ini("[HTML]\nKey=v\n");
