@@ -184,18 +184,20 @@ TEST_F(EndToEnd, ClosuresOfAnEmptyCategoryFirstAreListedUnderAnEmptyHeading) {
 }
 
 // Placeholders wherever they stand in the heading and the notice, and text
-// in the list that only looks like one.
+// in the list that only looks like one. (Date and time stand together, so
+// that a system whose clock a test can't stop still shows them comparably.)
 TEST_F(EndToEnd, EveryPlaceholderOfTheHeadingAndTheNoticeIsStamped) {
   WriteFile(Settings(),
-            "[HTML]\r\nHeader=*DATE* closings, *TIME* (*DATE*)\r\n"
-            "NoClosureHeader=*TIME*: none on *DATE*.[n]\r\n");
+            "[HTML]\r\nHeader=*DATE* at *TIME*: closings (*DATE* at *TIME*)\r\n"
+            "NoClosureHeader=*DATE* *TIME*: none.[n]\r\n");
   WriteFile(File("in.csv"), "\"*DATE*\",\"*TIME*\",\"*DATE*\"\r\n");
   WriteFile(File("empty.csv"), "");
   EXPECT_EQ(Run({"in.csv", "list.htm"}).status, 0);
   EXPECT_EQ(Run({"empty.csv", "none.htm"}, kNov30).status, 0);
-  EXPECT_EQ(Output(File("list.htm")), BuiltInPage({"March 05, 2024 closings, 09:07:02 AM (March 05, 2024)",
-                                                   Category("*DATE*"), Org("*TIME*", "*DATE*")}));
-  EXPECT_EQ(Output(File("none.htm")), BuiltInPage({"03:45:00 PM: none on November 30, 2024."}));
+  EXPECT_EQ(Output(File("list.htm")),
+            BuiltInPage({"March 05, 2024 at 09:07:02 AM: closings (March 05, 2024 at 09:07:02 AM)", Category("*DATE*"),
+                         Org("*TIME*", "*DATE*")}));
+  EXPECT_EQ(Output(File("none.htm")), BuiltInPage({"November 30, 2024 03:45:00 PM: none."}));
 }
 
 }  // namespace
