@@ -136,6 +136,8 @@ TEST_F(EndToEnd, AnUnreadableListIsAFailedRunNotASuccess) {
   // Reading a process's own memory from offset 0 fails with an I/O error.
   const ProcessResult r = Run({"/proc/self/mem", "out.htm"});
   EXPECT_EQ(r.out, "Can't read input file: /proc/self/mem\n");
+  EXPECT_EQ(r.err, std::string(kProgramName) +
+                       ": can't read the closure list /proc/self/mem: Input/output error; the last page is kept\n");
   EXPECT_EQ(r.status, 5);
 }
 #endif
