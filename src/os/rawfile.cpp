@@ -12,6 +12,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 #endif
 
 namespace cr {
@@ -24,8 +27,9 @@ namespace {
 HANDLE H(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
 }  // namespace
 
-bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
+bool RawFile::OpenForReading(const std::string& path, std::string* reason, bool* missing) {
   Close();
+  if (missing != nullptr) *missing = false;
   // CreateFileA refuses a folder unless asked for backup semantics, so a
   // folder comes back as a failed open.
   // Deletion is shared as well: a run that publishes the settings file puts
@@ -36,9 +40,10 @@ bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
   const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) file_ = reinterpret_cast<NativeFile>(h);
-  if (file_ == kNoFile && reason != nullptr) {
+  if (file_ == kNoFile) {
     const int code = sysfile::LastError();
-    *reason = sysfile::ErrorText(code);
+    if (missing != nullptr) *missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    if (reason != nullptr) *reason = sysfile::ErrorText(code);
     sysfile::SetError(code);  // callers may still ask
   }
   return file_ != kNoFile;
@@ -49,10 +54,32 @@ std::int64_t RawFile::Read(char* data, std::size_t size) {
   DWORD got = 0;
   if (!ReadFile(H(file_), data, chunk, &got, nullptr)) {
     // A pipe whose writer went away is the end of the input, not an error.
-    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    const DWORD code = GetLastError();
+    if (code == ERROR_BROKEN_PIPE) return 0;
+    read_error_ = static_cast<int>(code);
+    return -1;
   }
   return got;
 }
+
+FileVersion VersionOf(const RawFile& file) {
+  FileVersion version;
+  FILE_BASIC_INFO basic;
+  LARGE_INTEGER size;
+  const HANDLE h = H(file.file_);
+  if (file.file_ == kNoFile || !GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileSizeEx(h, &size)) {
+    return version;
+  }
+  version.known = true;
+  version.regular = GetFileType(h) == FILE_TYPE_DISK && (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  version.size = static_cast<std::uint64_t>(size.QuadPart);
+  version.modified = basic.LastWriteTime.QuadPart;
+  version.changed = basic.ChangeTime.QuadPart;
+  return version;
+}
+
+void WaitBeforeRereading(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
 bool RawFile::Close() {
   if (file_ == kNoFile) return true;
@@ -126,9 +153,11 @@ int Fd(NativeFile file) { return static_cast<int>(file); }
 
 RawFile::~RawFile() { Close(); }
 
-bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
+bool RawFile::OpenForReading(const std::string& path, std::string* reason, bool* missing) {
   Close();
+  if (missing != nullptr) *missing = false;
   auto fail = [&](int code) {
+    if (missing != nullptr) *missing = code == ENOENT || code == ENOTDIR;
     if (reason != nullptr) *reason = sysfile::ErrorText(code);
     errno = code;
     return false;
@@ -147,8 +176,24 @@ bool RawFile::OpenForReading(const std::string& path, std::string* reason) {
 }
 
 std::int64_t RawFile::Read(char* data, std::size_t size) {
-  return Retrying([&] { return ::read(Fd(file_), data, size); });
+  const ssize_t n = Retrying([&] { return ::read(Fd(file_), data, size); });
+  if (n < 0) read_error_ = errno;
+  return n;
 }
+
+FileVersion VersionOf(const RawFile& file) {
+  FileVersion version;
+  struct stat st;
+  if (file.file_ == kNoFile || ::fstat(Fd(file.file_), &st) != 0) return version;
+  version.known = true;
+  version.regular = S_ISREG(st.st_mode);
+  version.size = static_cast<std::uint64_t>(st.st_size);
+  version.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  version.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return version;
+}
+
+void WaitBeforeRereading(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 bool RawFile::Close() {
   if (file_ == kNoFile) return true;
@@ -225,6 +270,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 FileIdentity IdentityOf(const RawFile& file) { return IdentityOf(file.file_); }
+
+std::string RawFile::ReadErrorText() const { return sysfile::ErrorText(read_error_); }
 
 void RawFile::LockShared(bool* lock_busy) {
   if (lock_busy == nullptr) return;

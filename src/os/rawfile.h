@@ -42,6 +42,8 @@ FileIdentity IdentityOf(const std::string& path);
 FileIdentity IdentityOf(NativeFile file);
 class RawFile;
 FileIdentity IdentityOf(const RawFile& file);
+struct FileVersion;
+FileVersion VersionOf(const RawFile& file);
 
 // Reads a whole (small) file. Read: `contents` holds it. Missing: there is no
 // file at the path. Unreadable: something is there but could not be opened or
@@ -68,17 +70,22 @@ class RawFile : public ByteSource {
 
   // Opens an existing file for reading only. False when the path is missing,
   // names a folder or cannot be opened for any other reason; `reason`, when
-  // given, then receives the system's description of the failure.
-  bool OpenForReading(const std::string& path, std::string* reason = nullptr);
+  // given, then receives the system's description of the failure, and
+  // `missing`, when given, whether the system said there is no such file
+  // (nor a folder on the way to it), as against one it would not open.
+  bool OpenForReading(const std::string& path, std::string* reason = nullptr, bool* missing = nullptr);
 
   // Reads up to `size` bytes: the count read, 0 at the end, -1 on an error.
   std::int64_t Read(char* data, std::size_t size) override;
+  // The system's description of the error of the last Read that failed.
+  std::string ReadErrorText() const;
   // Releases the file; false when the system reports an error on closing.
   // Closing a file that is not open does nothing and succeeds.
   bool Close();
 
  private:
   friend FileIdentity IdentityOf(const RawFile& file);
+  friend FileVersion VersionOf(const RawFile& file);
   friend ReadWholeResult ReadWholeFile(const std::string&, std::string&, std::string*, FileIdentity*, bool*);
   // Takes the shared lock for ReadWholeFile.
   void LockShared(bool* lock_busy);
@@ -86,7 +93,30 @@ class RawFile : public ByteSource {
   ReadWholeResult ReadAll(std::string& contents, std::string* reason);
 
   NativeFile file_ = kNoFile;
+  int read_error_ = 0;  // the system's code for the last failed Read
 };
+
+// What a reader can see of a writer at work on an open file: its size and
+// the times of its last change of contents and of any change at all.
+struct FileVersion {
+  bool known = false;    // the system told; false for no file, or on an error
+  bool regular = false;  // a regular file: one that can be read again from the start
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds on POSIX, 100 ns ticks on Windows
+  std::int64_t changed = 0;   // likewise; also moves when the file is written
+  bool operator==(const FileVersion& o) const {
+    return known == o.known && regular == o.regular && size == o.size && modified == o.modified && changed == o.changed;
+  }
+  bool operator!=(const FileVersion& o) const { return !(*this == o); }
+};
+
+// The version of the open `file`, taken from the open file itself (never by
+// its name, which may meanwhile name another).
+FileVersion VersionOf(const RawFile& file);
+
+// Waits `milliseconds`: the pause before a file that changed while it was
+// read is read again, to let its writer finish.
+void WaitBeforeRereading(int milliseconds);
 
 // True when both paths exist and name the same file, by whatever spelling or
 // link: the files' identities are compared, not their names.

@@ -81,15 +81,21 @@ struct LineTexts {
   SlackText header, category_open, category_close, org_open, separator, org_close;
 };
 
-// Writes the page lines of every line of `input`; true when a category
-// heading was written.
+// Writes the page lines of every line of `input`; true when a closure was
+// listed. The heading line comes once, right before the first closure, and
+// every run of closures opens with its category heading, the first one
+// included: closures of an empty category at the top of the list stand under
+// an empty category heading, as they do anywhere else in it. Lines before the
+// first closure that list nothing (blank or unusable) put nothing on the
+// page.
 template <bool kDoubleByte>
 bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, const CodePage& page, ListNotes* notes) {
   // In a code page where a quote or a comma byte would begin a character of
   // two bytes, every line is read field by field.
   const bool fast_road = !page.IsLeadByte('"') && !page.IsLeadByte(',');
   bool heading_written = false;
-  // The category of the last heading written.
+  // The category of the last heading written (none while heading_written is
+  // false).
   std::string current;
   // When set, the start of a line of the current category.
   LineStart start;
@@ -101,11 +107,6 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
   SlackView line;
   while (input.ReadLine(line)) {
     ++line_number;
-    if (!heading_written) {
-      // Every line read before the first category heading brings one
-      // heading line, blank and unusable lines too.
-      output.WriteRaw(t.header.View());
-    }
     if (line.empty()) continue;
 
     // The fast road, for a line in the well-formed layout with no double
@@ -133,7 +134,8 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
           std::memchr(d + q + 3, '"', size - q - 4) == nullptr) {
         if (!same_start) {
           const SlackView category = line.Sub(1, c1 - 2);
-          if (std::string_view(category) != current) {
+          if (std::string_view(category) != current || !heading_written) {
+            if (!heading_written) output.WriteRaw(t.header.View());
             output.WritePieces({t.category_open.View(), category, t.category_close.View()});
             heading_written = true;
             current.assign(category.data(), category.size());
@@ -160,7 +162,8 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
     read_fields.Assign(read_text);
     const SlackView fields = read_fields.View();
     const SlackView category = fields.Sub(0, reading.category_size);
-    if (std::string_view(category) != current) {
+    if (std::string_view(category) != current || !heading_written) {
+      if (!heading_written) output.WriteRaw(t.header.View());
       output.WritePieces({t.category_open.View(), category, t.category_close.View()});
       heading_written = true;
       current.assign(category.data(), category.size());

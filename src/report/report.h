@@ -94,7 +94,10 @@ enum class ConvertResult { Ok, ReadFailed, WriteFailed };
 
 // Writes the whole page into `output` from the lines of `input` (or, when
 // `input` is null, with the no-closure notice) and `fragments`, and flushes
-// it; the list's lines are text in `page`. Reads the input to its end. Stops
+// it; the list's lines are text in `page`. The heading line comes once,
+// before the first closure; each run of closures of one category, the first
+// included, opens with that category's heading (an empty one too); a list
+// with no usable line gets the notice and no heading line of its own. Reads the input to its end. Stops
 // at the first read or write failure and says which. Irregular lines go into
 // `notes`, when given.
 ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const ReportFragments& fragments,

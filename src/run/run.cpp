@@ -16,6 +16,16 @@
 
 namespace cr {
 
+namespace {
+
+// How often a list that changes while it is read is read in all, and the
+// first pause between two readings, doubled before each next one: an
+// exporter caught at work has some 0.7 s to finish before the run gives up.
+constexpr int kListReadings = 4;
+constexpr int kRereadPauseMs = 100;
+
+}  // namespace
+
 int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodePage& page) {
   const std::int64_t start_time = clock();
 
@@ -77,47 +87,97 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
       std::fprintf(stderr, "%s: %s\n", program_name.c_str(), text.c_str());
     }
 
+    // A list that is not there is how a station may clear its page: the page
+    // says there are no closures. One that is there but can't be opened (no
+    // permission, a folder, an I/O error) says nothing about the closures, so
+    // the last page stays on air and the run fails.
     RawFile input;
     std::string input_reason;
-    const bool input_open = input.OpenForReading(input_path, &input_reason);
+    bool input_missing = false;
+    const bool input_open = input.OpenForReading(input_path, &input_reason, &input_missing);
     if (!input_open) std::printf("Can't open input file: %s", input_path.c_str());
-    // A missing list still makes a page, by design; the log should say why
-    // the page is empty, and that it is.
-    const auto say_input_failed = [&](const char* consequence) {
-      if (input_open) return;
-      std::fprintf(stderr, "%s: can't open the closure list %s: %s%s\n", program_name.c_str(), input_path.c_str(),
-                   input_reason.c_str(), consequence);
+    const auto say_about_list = [&](const std::string& what) {
+      std::fprintf(stderr, "%s: %s\n", program_name.c_str(), what.c_str());
     };
+    const std::string cant_open_list = "can't open the closure list " + input_path + ": " + input_reason;
+    if (!input_open && !input_missing) {
+      say_about_list(cant_open_list + "; the last page is kept");
+      return kReadOrWriteFailed;
+    }
 
     // Writing the output replaces its bytes: never when it is the closure list
     // or the settings file under another name, nor where this run's messages
     // go. The page is made in a new file beside the old one and put in its
     // place only when whole, so a reader never sees a torn page and a failed
     // run leaves the previous page as it was.
-    const bool clash =
-        SameFile(output_path, input_path) || SameFile(output_path, settings_path) || IsStandardOutput(output_path);
-    if (clash || output.Open(output_path, ReplacePurpose::Page, page) != ReplaceOutcome::Done) {
+    const char* const clash = SameFile(output_path, input_path)      ? "it is the closure list"
+                              : SameFile(output_path, settings_path) ? "it is the settings file"
+                              : IsStandardOutput(output_path)        ? "it is where standard output goes"
+                                                                     : nullptr;
+    if (clash != nullptr || output.Open(output_path, ReplacePurpose::Page, page) != ReplaceOutcome::Done) {
       std::printf("Can't open output file: %s", output_path.c_str());
-      say_input_failed("");
-      if (!clash) {
-        std::fprintf(stderr, "%s: can't open the page %s: %s\n", program_name.c_str(), output_path.c_str(),
-                     output.ErrorText().c_str());
-      }
-      input.Close();
+      if (!input_open) say_about_list(cant_open_list);
+      say_about_list("can't open the page " + output_path + ": " + (clash != nullptr ? clash : output.ErrorText()));
       return kOutputOpenFailed;
     }
-    say_input_failed("; the page says there are no closures");
+    if (!input_open) say_about_list(cant_open_list + "; the page says there are no closures");
 
-    ConvertResult converted;
+    // A list an exporter is still writing would give a page of its first
+    // closures only. The list read must be the list that stands when the
+    // reading ends: the same size and times of the open file before and
+    // after. A list that changed is read again, after a pause that lets its
+    // writer finish; one that never holds still keeps the last page.
+    ConvertResult converted = ConvertResult::Ok;
     ListNotes notes;
-    {
-      const TextBlocks blocks = TextBlocksFor(input_open ? IdentityOf(input).size : 0);
-      std::optional<LineReader> lines;
-      if (input_open) lines.emplace(input, blocks.read);
-      TextWriter page_text(output, blocks.write);
-      converted = ConvertClosureList(page_text, lines ? &*lines : nullptr, fragments, page, &notes);
+    bool held_still = false;
+    for (int reading = 1; !held_still; ++reading) {
+      if (reading > 1 && input_open && !input.OpenForReading(input_path, &input_reason)) {
+        output.Abandon();
+        std::printf("Can't read input file: %s\n", input_path.c_str());
+        say_about_list("can't open the closure list " + input_path + " again: " + input_reason +
+                       "; the last page is kept");
+        return kReadOrWriteFailed;
+      }
+      if (reading > 1 && output.Open(output_path, ReplacePurpose::Page, page) != ReplaceOutcome::Done) {
+        std::printf("Can't write output file: %s\n", output_path.c_str());
+        say_about_list("can't open the page " + output_path + " again: " + output.ErrorText());
+        return kReadOrWriteFailed;
+      }
+      notes = ListNotes();
+      const FileVersion before = VersionOf(input);
+      {
+        const TextBlocks blocks = TextBlocksFor(input_open ? before.size : 0);
+        std::optional<LineReader> lines;
+        if (input_open) lines.emplace(input, blocks.read);
+        TextWriter page_text(output, blocks.write);
+        converted = ConvertClosureList(page_text, lines ? &*lines : nullptr, fragments, page, &notes);
+      }
+      // Only a regular file can be read again, and only its size and times
+      // say whether it changed; a pipe is read as it comes.
+      held_still = !input_open || !before.regular || VersionOf(input) == before;
+      if (converted == ConvertResult::ReadFailed) {
+        output.Abandon();
+        std::printf("Can't read input file: %s\n", input_path.c_str());
+        say_about_list("can't read the closure list " + input_path + ": " + input.ReadErrorText() +
+                       "; the last page is kept");
+        return kReadOrWriteFailed;
+      }
+      input.Close();
+      if (converted == ConvertResult::WriteFailed) break;
+      if (held_still) break;
+      // A page that went straight out (a FIFO, a device) can't be taken back
+      // to be written again.
+      if (reading == kListReadings || output.Way() == ReplaceWay::Straight) {
+        output.Abandon();
+        std::printf("Can't read input file: %s\n", input_path.c_str());
+        say_about_list("the closure list " + input_path + " changed while it was read, " + std::to_string(reading) +
+                       (reading == 1 ? " time" : " times") + "; the last page is kept");
+        return kReadOrWriteFailed;
+      }
+      output.Abandon();
+      WaitBeforeRereading(kRereadPauseMs << (reading - 1));
     }
-    input.Close();
+
     // Lines that had to be guessed at are read as well as they can be and the
     // page is made all the same; the log says which, so that the export can
     // be mended. A few are enough to show the fault.
@@ -130,11 +190,6 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
                    static_cast<unsigned long long>(notes.not_shown), notes.not_shown == 1 ? "" : "s");
     }
 
-    if (converted == ConvertResult::ReadFailed) {
-      output.Abandon();
-      std::printf("Can't read input file: %s\n", input_path.c_str());
-      return kReadOrWriteFailed;
-    }
     if (converted == ConvertResult::WriteFailed || output.Commit() != ReplaceOutcome::Done) {
       output.Abandon();
       std::printf("Can't write output file: %s\n", output_path.c_str());

@@ -57,19 +57,24 @@ std::string ExpandLineMarkers(std::string_view text, const CodePage& page) {
 
 ReportFragments BindReportFragments(IniFile& ini, const std::optional<LocalTime>& start, const CodePage& page) {
   ReportFragments f;
+  // The heading as read, placeholders and all, for the notice's fallback.
+  std::string heading;
   for (const FragmentKey& k : kFragmentKeys) {
     std::string& text = f.*k.field;
     switch (k.role) {
       case KeyRole::Plain: text = ReadAndWriteBack(ini, k.key, k.builtin, k.max_bytes); break;
       case KeyRole::Heading:
-        text = ReadAndWriteBack(ini, k.key, k.builtin, k.max_bytes);
-        StampHeader(text, start, page);  // first pass
+        heading = ReadAndWriteBack(ini, k.key, k.builtin, k.max_bytes);
+        text = heading;
+        StampHeader(text, start, page);
         break;
       case KeyRole::Notice:
-        // Composed from the heading as the first pass left it, before the
-        // second pass stamps the heading again.
-        text = ExpandLineMarkers(ReadAndWriteBack(ini, k.key, ComposeNoClosureDefault(f.Header), k.max_bytes), page);
-        StampHeader(f.Header, start, page);  // second pass
+        // Composed from the heading before it is stamped: a notice that is
+        // written back holds placeholders, never this run's date, which would
+        // show on every later page that says there are no closures.
+        text = ReadAndWriteBack(ini, k.key, ComposeNoClosureDefault(heading), k.max_bytes);
+        StampHeader(text, start, page);
+        text = ExpandLineMarkers(text, page);
         break;
     }
   }

@@ -30,17 +30,15 @@ inline constexpr std::string_view kNoClosureSuffix =
     "[n]<BR>[n]<BR>[n]There are no closures or delays currently being reported.[n]<BR>[n]<BR>[n]";
 
 // What the binding does with a key beyond reading it and writing it back.
-// The heading is stamped twice, as the program always has: once as soon as
-// it is read, and once more after the notice has been bound. Each pass
-// replaces only the first "*DATE*" and the first "*TIME*", so a heading that
-// holds two of either gets both stamped; and the built-in notice is composed
-// from the heading between the passes, so it carries the first pass's stamp
-// and any placeholder the first pass left.
+// Both the heading and the notice are stamped with the run's date and time
+// after they are read, and the file keeps their placeholders: a notice
+// composed from the heading is composed from the heading as read, so the
+// notice a run adds shows each later run's date, not the date it was added.
 enum class KeyRole {
   Plain,    // the fragment is the text read
-  Heading,  // the text read, stamped once at once (see above)
-  Notice,   // fallback composed from the heading; line markers expanded;
-            // then the heading's second stamping
+  Heading,  // the text read, stamped
+  Notice,   // fallback composed from the heading as read; stamped and its
+            // line markers expanded
 };
 
 // One key of the settings file and the fragment it binds.
@@ -82,17 +80,16 @@ std::string ExpandLineMarkers(std::string_view text, const CodePage& page);
 // when the result would exceed 127 bytes. "%B %d, %Y" gives "March 05, 2024".
 std::string FormatTimeText(const LocalTime& time, std::string_view format);
 
-// One stamping pass: the first "*DATE*" and then the first "*TIME*" of
-// `heading` (text in `page`) are replaced with the date and time of
-// `start`, each only when it stands at a position greater than zero. With no
-// start (an instant the system could not convert) they are replaced with
-// nothing.
-void StampHeader(std::string& heading, const std::optional<LocalTime>& start, const CodePage& page);
+// Every "*DATE*" and then every "*TIME*" of `text` (text in `page`),
+// wherever it stands, is replaced with the date and time of `start`; with
+// no start (an instant the system could not convert) each is replaced with
+// nothing. "*DATE* at *TIME*" gives "March 05, 2024 at 09:07:02 AM".
+void StampHeader(std::string& text, const std::optional<LocalTime>& start, const CodePage& page);
 
 // Binds the report texts to `ini`: every key of kFragmentKeys read from
 // section HTML in table order, with its fallback and length limit, and
 // written back to `ini` as read (a stored value cut by the limit is left
-// whole); the heading stamped from `start`; texts in `page`. Touches no file:
+// whole); the heading and the notice stamped from `start`; texts in `page`. Touches no file:
 // the edits stay in `ini` for the caller to save.
 ReportFragments BindReportFragments(IniFile& ini, const std::optional<LocalTime>& start, const CodePage& page);
 

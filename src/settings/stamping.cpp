@@ -47,13 +47,18 @@ std::string FormatTimeText(const LocalTime& t, std::string_view format) {
   return out;
 }
 
-void StampHeader(std::string& heading, const std::optional<LocalTime>& start, const CodePage& page) {
+void StampHeader(std::string& text, const std::optional<LocalTime>& start, const CodePage& page) {
   auto stamp = [&](std::string_view placeholder, std::string_view format) {
-    // Only the first occurrence counts, and one at the very start stays.
-    std::size_t at = page.Find(heading, placeholder);
-    if (at == CodePage::npos || at == 0) return;
-    heading.replace(at, placeholder.size(), start ? FormatTimeText(*start, format) : std::string());
+    std::size_t at = page.Find(text, placeholder);
+    if (at == CodePage::npos) return;
+    // Formatted once: every occurrence shows the same instant.
+    const std::string stamp = start ? FormatTimeText(*start, format) : std::string();
+    for (; at != CodePage::npos; at = page.Find(text, placeholder, at + stamp.size())) {
+      text.replace(at, placeholder.size(), stamp);
+    }
   };
+  // A date or time text holds no asterisk, so a replacement never makes a
+  // placeholder of its own, and the search goes on after it.
   stamp("*DATE*", "%B %d, %Y");
   stamp("*TIME*", "%I:%M:%S %p");
 }

@@ -108,6 +108,9 @@ TEST_F(EndToEnd, TheListAndTheSettingsAreNeverTheOutput) {
     const ProcessResult r = Run({"in.csv", out});
     const std::string shown = fs::path(out).is_absolute() ? out : File(out);
     EXPECT_EQ(r.out, "Can't open output file: " + shown) << out;
+    EXPECT_EQ(r.err, std::string(kProgramName) + ": can't open the page " + shown + ": it is the " +
+                         (out == Settings() ? "settings file" : "closure list") + "\n")
+        << out;
     EXPECT_EQ(r.status, 4) << out;
     EXPECT_EQ(Output(File("in.csv")), list) << out;
     EXPECT_EQ(Output(Settings()), settings) << out;
@@ -133,6 +136,8 @@ TEST_F(EndToEnd, AnUnreadableListIsAFailedRunNotASuccess) {
   // Reading a process's own memory from offset 0 fails with an I/O error.
   const ProcessResult r = Run({"/proc/self/mem", "out.htm"});
   EXPECT_EQ(r.out, "Can't read input file: /proc/self/mem\n");
+  EXPECT_EQ(r.err, std::string(kProgramName) +
+                       ": can't read the closure list /proc/self/mem: Input/output error; the last page is kept\n");
   EXPECT_EQ(r.status, 5);
 }
 #endif

@@ -73,10 +73,11 @@ TEST_F(EndToEnd, AnOutputThatCannotOpenEndsWithStatus4AfterTheSettingsPhase) {
 }
 
 TEST_F(EndToEnd, AnEmptyInputArgumentNamesTheProgramsFolder) {
+  // A folder is there but is no list: no page is made from it.
   const ProcessResult r = Run({"", "out.htm"});
-  EXPECT_EQ(r.out, "Can't open input file: " + File("") + "Completed successfully.\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(Output(File("out.htm")), BuiltInPage(NoticeLines()));
+  EXPECT_EQ(r.out, "Can't open input file: " + File(""));
+  EXPECT_EQ(r.status, 5);
+  EXPECT_FALSE(FileExists(File("out.htm")));
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include <filesystem>
-
 #include "e2e.h"
 
 namespace crtest {
@@ -27,14 +25,6 @@ TEST_F(EndToEnd, AListThatCannotBeOpenedIsExplainedOnStandardError) {
   EXPECT_FALSE(NoSuchFile(r.err).empty());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Output(File("out.htm")), BuiltInPage(NoticeLines()));
-
-#ifndef _WIN32
-  std::filesystem::create_directory(File("folder.csv"));
-  r = Run({"folder.csv", "out.htm"});
-  EXPECT_EQ(r.err, name + ": can't open the closure list " + File("folder.csv") +
-                       ": Is a directory; the page says there are no closures\n");
-  EXPECT_EQ(r.status, 0);
-#endif
 
   // No page either: the list's line says no more than it knows.
   r = Run({"missing.csv", "no/such/folder/out.htm"});

@@ -289,7 +289,8 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
        },
        "long.csv", 4, "", Case::kNothing, false},
       {"pipe_is_standard_output", [](const std::string&, ProcessOptions&) { return std::string("/dev/stdout"); },
-       "long.csv", 4, "Can't open output file: PAGE", Case::kOldPage, false},
+       "long.csv", 4, "Can't open output file: PAGE", Case::kOldPage, false,
+       "closure-report: can't open the page PAGE: it is where standard output goes\n"},
       {"file_size_limit",
        [](const std::string& folder, ProcessOptions& options) {
          options.file_size_limit = 100000;

@@ -22,7 +22,7 @@ namespace {
 
 const std::string kOneLine = "\"Schools\",\"Oak Hill School\",\"Closed\"\r\n";
 
-TEST_F(EndToEnd, FirstRunLeavesTheSettingsAndLaterRunsKeepTheNotice) {
+TEST_F(EndToEnd, FirstRunLeavesTheSettingsAndLaterRunsShowTheirOwnDate) {
   WriteFile(File("empty.csv"), "");
   ProcessResult r = Run({"empty.csv", "first.htm"}, kMarch5);
   EXPECT_EQ(r.status, 0);
@@ -30,16 +30,16 @@ TEST_F(EndToEnd, FirstRunLeavesTheSettingsAndLaterRunsKeepTheNotice) {
   EXPECT_EQ(Output(File("first.htm")), BuiltInPage(NoticeLines()));
   const auto written = std::filesystem::last_write_time(Settings());
 
-  // A later run: its heading is stamped afresh, the stored notice keeps the
-  // first run's instant, and the complete file is not rewritten.
+  // A later run: the heading and the stored notice are stamped afresh, a
+  // blank line before the first closure brings no heading of its own, and
+  // the complete file is not rewritten.
   WriteFile(File("in.csv"), "\n" + kOneLine);
   r = Run({"empty.csv", "second.htm"}, kNov30);
-  EXPECT_EQ(Output(File("second.htm")), BuiltInPage(NoticeLines()));
+  EXPECT_EQ(Output(File("second.htm")), BuiltInPage(NoticeLines(Heading("November 30, 2024 at 03:45:00 PM"))));
   r = Run({"in.csv", "third.htm"}, kNov30);
   EXPECT_EQ(r.err, "") << "a complete, readable file is no news";
-  EXPECT_EQ(Output(File("third.htm")),
-            BuiltInPage({Heading("November 30, 2024 at 03:45:00 PM"), Heading("November 30, 2024 at 03:45:00 PM"),
-                         Category("Schools"), Org("Oak Hill School", "Closed")}));
+  EXPECT_EQ(Output(File("third.htm")), BuiltInPage({Heading("November 30, 2024 at 03:45:00 PM"), Category("Schools"),
+                                                    Org("Oak Hill School", "Closed")}));
   EXPECT_EQ(Output(Settings()), FirstRunSettings());
   EXPECT_EQ(std::filesystem::last_write_time(Settings()), written) << "a complete file is not rewritten";
 }
@@ -75,7 +75,7 @@ TEST_F(EndToEnd, OperatorsEditsShapeThePageAndTheirFileIsKept) {
   EXPECT_EQ(after.substr(0, edited.size()), edited) << "every byte of the operator's file stays";
   EXPECT_EQ(after.substr(edited.size()),
             "BodyOpen=<body bgcolor=\"#C0C0C0\">\r\nBodyClose=</body>\r\n"
-            "NoClosureHeader=<h1>Closings March 05, 2024 09:07:02 AM</h1>"
+            "NoClosureHeader=<h1>Closings *DATE* *TIME*</h1>"
             "[n]<BR>[n]<BR>[n]There are no closures or delays currently being reported.[n]<BR>[n]<BR>[n]\r\n"
             "CategoryOpen=<h4><font color=\"#FF0000\"><u>\r\nOrgStatusOpen=<p><font color=\"#0000FF\">\r\n"
             "OrgStatusClose=</font></p>\r\n");
@@ -205,7 +205,7 @@ TEST_P(MarkedSettings, AreReadAndWrittenBackInTheirOwnEncoding) {
     return text;
   };
   const std::string notice =
-      "NoClosureHeader=" + Heading() +
+      "NoClosureHeader=<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>"
       "[n]<BR>[n]<BR>[n]There are no closures or delays currently being reported.[n]<BR>[n]<BR>[n]";
   const std::string before =
       lines({";\x01 page texts", "[HTML]", "HtmlOpen=<html lang=\"en\">", "HtmlClose=</html>",

@@ -171,10 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       --lf;
     const std::string_view line = text.substr(from, lf - from);
     from = next;
-    if (!heading_written) expected += "H\r\n";
     const RefFields fields = RefRead(line, line.data() == text.data(), lead);
     if (!fields.usable) continue;
-    if (fields.category != current) {
+    // The heading once, before the first closure, which always opens with
+    // its category's heading.
+    if (fields.category != current || !heading_written) {
+      if (!heading_written) expected += "H\r\n";
       current = fields.category;
       expected += "<c>" + current + "</c>\r\n";
       heading_written = true;

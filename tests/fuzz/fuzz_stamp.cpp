@@ -12,16 +12,6 @@
 
 namespace {
 
-constexpr std::size_t kNone = std::string::npos;
-
-// The first `needle` that starts at a character boundary.
-std::size_t RefFind(const std::string& s, const std::string& needle, const std::array<bool, 256>& lead) {
-  for (std::size_t i = 0; i < s.size(); i += lead[static_cast<unsigned char>(s[i])] ? 2 : 1) {
-    if (s.compare(i, needle.size(), needle) == 0) return i;
-  }
-  return kNone;
-}
-
 std::string RefExpand(const std::string& s, const std::array<bool, 256>& lead) {
   std::string out;
   for (std::size_t i = 0; i < s.size();) {
@@ -49,12 +39,27 @@ std::string RefTime(std::int64_t when, const char* format) {
   return std::string(text, n);
 }
 
-void RefPass(std::string& heading, std::int64_t when, const std::array<bool, 256>& lead) {
-  for (const auto& [placeholder, format] : {std::pair<std::string, const char*>{"*DATE*", "%B %d, %Y"},
-                                            std::pair<std::string, const char*>{"*TIME*", "%I:%M:%S %p"}}) {
-    const std::size_t at = RefFind(heading, placeholder, lead);
-    if (at != kNone && at > 0) heading.replace(at, placeholder.size(), RefTime(when, format));
+// Every `placeholder` that starts at a character boundary, left to right.
+std::string RefReplace(const std::string& s, const std::string& placeholder, const std::string& with,
+                       const std::array<bool, 256>& lead) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    if (s.compare(i, placeholder.size(), placeholder) == 0) {
+      out += with;
+      i += placeholder.size();
+    } else {
+      const std::size_t n = lead[static_cast<unsigned char>(s[i])] ? 2 : 1;
+      out.append(s, i, n);
+      i += n;
+    }
   }
+  return out;
+}
+
+// Every date first, then every time.
+std::string RefStamp(const std::string& s, std::int64_t when, const std::array<bool, 256>& lead) {
+  return RefReplace(RefReplace(s, "*DATE*", RefTime(when, "%B %d, %Y"), lead), "*TIME*", RefTime(when, "%I:%M:%S %p"),
+                    lead);
 }
 
 }  // namespace
@@ -78,12 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string ref_date = RefTime(when, "%B %d, %Y");
   if (!ref_date.empty() && (date != ref_date || time != RefTime(when, "%I:%M:%S %p"))) __builtin_trap();
 
-  std::string heading = text, reference = text;
-  for (int pass = 0; pass < 2; ++pass) {
-    cr::StampHeader(heading, local, page);
-    if (!ref_date.empty()) RefPass(reference, when, lead);
-  }
-  if (!ref_date.empty() && heading != reference) __builtin_trap();
+  // A stamped text holds no placeholder: a second stamping changes nothing.
+  std::string heading = text;
+  for (int pass = 0; pass < 2; ++pass) cr::StampHeader(heading, local, page);
+  if (!ref_date.empty() && heading != RefStamp(text, when, lead)) __builtin_trap();
 
   if (cr::ExpandLineMarkers(text, page) != RefExpand(text, lead)) __builtin_trap();
   if (local && cr::FormatTimeText(*local, text).size() > 127) __builtin_trap();

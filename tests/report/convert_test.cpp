@@ -66,9 +66,9 @@ using V = std::vector<std::string>;
 INSTANTIATE_TEST_SUITE_P(
     Report, Pages,
     testing::Values(
-        PageCase{"empty_file", "", V{"N"}}, PageCase{"three_blank_lines", "\n\n\n", V{"H", "H", "H", "N"}},
+        PageCase{"empty_file", "", V{"N"}}, PageCase{"three_blank_lines", "\n\n\n", V{"N"}},
         PageCase{"blank_lines_before_first_heading", "\n\r\n\"S\",\"O\",\"C\"\n\n\"S\",\"P\",\"D\"\n\n",
-                 V{"H", "H", "H", "<c>S</c>", "<o>O is C</o>", "<o>P is D</o>"}},
+                 V{"H", "<c>S</c>", "<o>O is C</o>", "<o>P is D</o>"}},
         PageCase{"new_category_new_heading",
                  "\"Schools\",\"Oak Hill School\",\"Closed\"\r\n\"Schools\",\"Riverside\",\"Late\"\r\n"
                  "\"Churches\",\"Grace Chapel\",\"Cancelled\"\r\n",
@@ -79,13 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"categories_compare_by_case", "\"Schools\",\"a\",\"x\"\n\"schools\",\"b\",\"y\"\n",
                  V{"H", "<c>Schools</c>", "<o>a is x</o>", "<c>schools</c>", "<o>b is y</o>"}},
         PageCase{"empty_category_first", "\"\",\"a\",\"x\"\n\"S\",\"b\",\"y\"\n\"S\",\"c\",\"z\"\n",
-                 V{"H", "<o>a is x</o>", "H", "<c>S</c>", "<o>b is y</o>", "<o>c is z</o>"}},
+                 V{"H", "<c></c>", "<o>a is x</o>", "<c>S</c>", "<o>b is y</o>", "<o>c is z</o>"}},
         PageCase{"all_categories_empty", "\"\",\"a\",\"x\"\n\"\",\"b\",\"y\"\n",
-                 V{"H", "<o>a is x</o>", "H", "<o>b is y</o>", "N"}},
+                 V{"H", "<c></c>", "<o>a is x</o>", "<o>b is y</o>"}},
+        PageCase{"empty_category_on_the_fast_road_then_read_field_by_field", "\"\",\"a\",\"x\"\n,b,y\n",
+                 V{"H", "<c></c>", "<o>a is x</o>", "<o>b is y</o>"}},
+        PageCase{"unusable_lines_only", "one comma,\nnone\n\n", V{"N"}},
         PageCase{"empty_category_after_named", "\"S\",\"a\",\"x\"\n\"\",\"b\",\"y\"\n",
                  V{"H", "<c>S</c>", "<o>a is x</o>", "<c></c>", "<o>b is y</o>"}},
         PageCase{"unusable_lines_skipped", "one comma,\nnone\n\"S\",\"a\",\"x\"\nbad\n\n\"S\",\"b\",\"y\"",
-                 V{"H", "H", "H", "<c>S</c>", "<o>a is x</o>", "<o>b is y</o>"}},
+                 V{"H", "<c>S</c>", "<o>a is x</o>", "<o>b is y</o>"}},
         // One line: its inner CRs stay, the last one goes; the quotes around
         // them are no field ends, so the line holds five fields.
         PageCase{"lone_cr_file_is_one_line", "\"S\",\"a\",\"x\"\r\"T\",\"b\",\"y\"\r",
@@ -215,14 +218,14 @@ TEST(Convert, TheFastRoadReadsLikeTheFieldByFieldReading) {
         }
         input += line + "\n";
         if (!line.empty() && line.back() == '\r') line.pop_back();  // the CR of CR LF is the line end's
-        if (!heading) body += "H\r\n";
         std::string text;
         LineReading reading;
         ReadClosureLine(line, number == 1, page, text, reading);
         if (!line.empty() && reading.Irregular()) irregular.push_back(static_cast<std::uint64_t>(number));
         if (line.empty() || !reading.usable) continue;
         const std::string category = text.substr(0, reading.category_size);
-        if (category != current) {
+        if (category != current || !heading) {
+          if (!heading) body += "H\r\n";
           current = category;
           body += "<c>" + category + "</c>\r\n";
           heading = true;

@@ -39,7 +39,7 @@ TEST(BindReportFragments, FillsAnEmptyFileAndFindsNothingToWriteInWhatItWrote) {
   const ReportFragments second = BindReportFragments(again, kSecond, kSingleByte);
   EXPECT_FALSE(again.Changed());
   EXPECT_EQ(second.Header, kStampedSecond);
-  EXPECT_EQ(second.NoClosureHeader, first.NoClosureHeader) << "the notice keeps the first run's stamp";
+  EXPECT_EQ(second.NoClosureHeader, kStampedSecond + kExpandedNoticeSuffix) << "the notice shows each run's date";
 }
 
 class Binding : public testing::Test {
@@ -64,13 +64,13 @@ TEST_F(Binding, FirstRunCreatesTheCompleteFile) {
   EXPECT_EQ(f.OrgStatusSeparator, " is ");
 }
 
-TEST_F(Binding, LaterRunsKeepTheNoticeOfTheFirstAndLeaveACompleteFileAlone) {
+TEST_F(Binding, LaterRunsStampTheNoticeAfreshAndLeaveACompleteFileAlone) {
   LoadReportFragments(Ini(), kFirst, kSingleByte);
   const auto written = std::filesystem::last_write_time(Ini());
   for (int run = 0; run < 3; ++run) {
     const ReportFragments f = LoadReportFragments(Ini(), kSecond, kSingleByte);
     EXPECT_EQ(f.Header, kStampedSecond);
-    EXPECT_EQ(f.NoClosureHeader, kStampedFirst + kExpandedNoticeSuffix);
+    EXPECT_EQ(f.NoClosureHeader, kStampedSecond + kExpandedNoticeSuffix);
     EXPECT_EQ(f.OrgStatusSeparator, " is ") << "blanks survive every run";
   }
   EXPECT_EQ(crtest::ReadFile(Ini()), crtest::FirstRunSettings());
@@ -94,7 +94,7 @@ TEST_F(Binding, OperatorEditsAreTakenAndKeptByteForByte) {
   EXPECT_EQ(f.HtmlOpen, "<html lang=\"en\">");
   EXPECT_EQ(f.BodyClose, "") << "an empty value is a value";
   EXPECT_EQ(f.Header, "<h1>09:07:02 AM on March 05, 2024</h1>");
-  EXPECT_EQ(f.NoClosureHeader, "None today.\n*DATE*\n") << "the notice is never stamped";
+  EXPECT_EQ(f.NoClosureHeader, "None today.\nMarch 05, 2024\n") << "the notice is stamped like the heading";
   EXPECT_EQ(f.OrgStatusSeparator, ": ");
   EXPECT_EQ(f.HtmlClose, "</html>");
   // The missing keys follow the last key of the section, in settling order,
@@ -118,12 +118,22 @@ TEST_F(Binding, OperatorEditsAreTakenAndKeptByteForByte) {
             "; end\n");
 }
 
-TEST_F(Binding, StoredHeadingComposesTheMissingNoticeAfterTheFirstPass) {
-  crtest::WriteFile(Ini(), "[HTML]\r\nHeader=x*DATE**DATE*\r\n");
+TEST_F(Binding, AMissingNoticeIsComposedFromTheHeadingAsStored) {
+  crtest::WriteFile(Ini(), "[HTML]\r\nHeader=*DATE*x*DATE*\r\n");
   const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
-  EXPECT_EQ(f.Header, "xMarch 05, 2024March 05, 2024");
-  EXPECT_EQ(f.NoClosureHeader, "xMarch 05, 2024*DATE*" + kExpandedNoticeSuffix);
-  EXPECT_NE(crtest::ReadFile(Ini()).find("NoClosureHeader=xMarch 05, 2024*DATE*[n]<BR>"), std::string::npos);
+  EXPECT_EQ(f.Header, "March 05, 2024xMarch 05, 2024");
+  EXPECT_EQ(f.NoClosureHeader, "March 05, 2024xMarch 05, 2024" + kExpandedNoticeSuffix);
+  // Written back with the placeholders: a later run shows its own date.
+  EXPECT_NE(crtest::ReadFile(Ini()).find("NoClosureHeader=*DATE*x*DATE*[n]<BR>"), std::string::npos);
+}
+
+TEST_F(Binding, AStoredNoticeWithADateOfItsOwnIsTheOperatorsText) {
+  // As earlier versions wrote it: the date of the run that added the key.
+  const std::string frozen = "[HTML]\r\nNoClosureHeader=<h2>On-Air report for March 05, 2024</h2>[n]None.[n]\r\n";
+  crtest::WriteFile(Ini(), frozen);
+  const ReportFragments f = LoadReportFragments(Ini(), kSecond, kSingleByte);
+  EXPECT_EQ(f.NoClosureHeader, "<h2>On-Air report for March 05, 2024</h2>\nNone.\n");
+  EXPECT_EQ(crtest::ReadFile(Ini()).substr(0, frozen.size()), frozen) << "the stored value stays as it was";
 }
 
 TEST_F(Binding, ReadLimitsCutTheRecordButNeverTheFile) {

@@ -54,7 +54,7 @@ TEST(Stamping, EnglishNamesWhateverTheLocale) {
 }
 
 TEST(Stamping, WithoutATimeThePlaceholdersGo) {
-  std::string heading = "a*DATE*b*TIME*c";
+  std::string heading = "*DATE*a*DATE*b*TIME*c*TIME*";
   StampHeader(heading, std::nullopt, kSingleByte);
   EXPECT_EQ(heading, "abc");
 }
@@ -70,40 +70,38 @@ TEST(Stamping, APlaceholderBehindALeadByteIsPartOfItsCharacter) {
 
 struct StampCase {
   const char* name;
-  std::string heading;
-  std::string after_one_pass;
-  std::string after_two_passes;
+  std::string text;
+  std::string stamped;
 };
 void PrintTo(const StampCase& c, std::ostream* os) { *os << c.name; }
 
-class StampPasses : public testing::TestWithParam<StampCase> {};
+class Stamp : public testing::TestWithParam<StampCase> {};
 
-TEST_P(StampPasses, ReplaceFirstOccurrencesAfterPositionZero) {
+TEST_P(Stamp, ReplacesEveryPlaceholderWhereverItStands) {
   const StampCase& c = GetParam();
-  std::string heading = c.heading;
-  StampHeader(heading, kMarch5Utc, kSingleByte);
-  EXPECT_EQ(heading, c.after_one_pass);
-  StampHeader(heading, kMarch5Utc, kSingleByte);
-  EXPECT_EQ(heading, c.after_two_passes);
+  std::string text = c.text;
+  StampHeader(text, kMarch5Utc, kSingleByte);
+  EXPECT_EQ(text, c.stamped);
+  // What a stamp puts in is never a placeholder itself.
+  StampHeader(text, kMarch5Utc, kSingleByte);
+  EXPECT_EQ(text, c.stamped);
 }
 
 const std::string D = "March 05, 2024", T = "09:07:02 AM";
 INSTANTIATE_TEST_SUITE_P(
-    Stamping, StampPasses,
+    Stamping, Stamp,
     testing::Values(
         StampCase{"built_in", "<h2><font color=\"#FF0000\">On-Air report for *DATE* at *TIME* </font></h2>",
-                  "<h2><font color=\"#FF0000\">On-Air report for March 05, 2024 at 09:07:02 AM </font></h2>",
                   "<h2><font color=\"#FF0000\">On-Air report for March 05, 2024 at 09:07:02 AM </font></h2>"},
-        StampCase{"two_of_each", "x*DATE* *TIME* *DATE* *TIME*", "x" + D + " " + T + " *DATE* *TIME*",
-                  "x" + D + " " + T + " " + D + " " + T},
-        StampCase{"three_dates", "x*DATE**DATE**DATE*", "x" + D + "*DATE**DATE*", "x" + D + D + "*DATE*"},
-        StampCase{"date_at_start_stays", "*DATE* *TIME* *DATE*", "*DATE* " + T + " *DATE*", "*DATE* " + T + " *DATE*"},
-        StampCase{"time_at_start_then_date", "*TIME**DATE*", "*TIME*" + D, "*TIME*" + D},
-        StampCase{"at_position_one", "x*DATE*", "x" + D, "x" + D},
-        StampCase{"date_then_time", "x*DATE**TIME*", "x" + D + T, "x" + D + T},
-        StampCase{"upper_case_only", "x*date* *Time* * DATE *", "x*date* *Time* * DATE *", "x*date* *Time* * DATE *"},
-        StampCase{"percent_and_markers_copied", "x%B [n] *TIME*", "x%B [n] " + T, "x%B [n] " + T},
-        StampCase{"none", "plain", "plain", "plain"}, StampCase{"empty", "", "", ""}),
+        StampCase{"two_of_each", "x*DATE* *TIME* *DATE* *TIME*", "x" + D + " " + T + " " + D + " " + T},
+        StampCase{"three_dates", "x*DATE**DATE**DATE*", "x" + D + D + D},
+        StampCase{"date_at_start", "*DATE* *TIME* *DATE*", D + " " + T + " " + D},
+        StampCase{"time_at_start_then_date", "*TIME**DATE*", T + D}, StampCase{"whole_text", "*TIME*", T},
+        StampCase{"at_position_one", "x*DATE*", "x" + D},
+        StampCase{"sharing_an_asterisk", "*TIME*DATE*", "*TIME" + D},  // dates go first
+        StampCase{"upper_case_only", "x*date* *Time* * DATE *", "x*date* *Time* * DATE *"},
+        StampCase{"percent_and_markers_copied", "x%B [n] *TIME*", "x%B [n] " + T}, StampCase{"none", "plain", "plain"},
+        StampCase{"empty", "", ""}),
     [](const testing::TestParamInfo<StampCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
