@@ -15,8 +15,8 @@ set(debian_files ${CMAKE_CURRENT_BINARY_DIR}/package/debian)
 set(closure_report_man_gz ${debian_files}/closure-report.1.gz)
 add_custom_command(OUTPUT ${closure_report_man_gz}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${debian_files}
-  COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/man/closure-report.1 > ${closure_report_man_gz}
-  DEPENDS ${PROJECT_SOURCE_DIR}/man/closure-report.1 VERBATIM)
+  COMMAND ${GZIP_PROGRAM} -9nc ${closure_report_man} > ${closure_report_man_gz}
+  DEPENDS ${closure_report_man} VERBATIM)
 
 set(libdir /usr/lib/closure-report)
 set(docdir /usr/share/doc/closure-report)
@@ -24,7 +24,21 @@ install(TARGETS closure-report RUNTIME DESTINATION ${libdir} COMPONENT deb EXCLU
 install(FILES examples/closure-report.ini DESTINATION /etc/closure-report COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${closure_report_man_gz} DESTINATION /usr/share/man/man1 COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES README.md examples/closures.csv DESTINATION ${docdir} COMPONENT deb EXCLUDE_FROM_ALL)
-install(DIRECTORY contrib/systemd contrib/cron DESTINATION ${docdir}/contrib COMPONENT deb EXCLUDE_FROM_ALL)
+# Scheduling, as a service package has it: the account and the cron job's
+# lock folder made by postinst (cmake/build-deb adds the maintainer
+# scripts), the units installed but not enabled, and one file in /etc that
+# names the list and the page for the units and the cron job alike.
+install(FILES contrib/debian/default DESTINATION /etc/default RENAME closure-report COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES contrib/systemd/closure-report.service contrib/systemd/closure-report.timer
+              contrib/systemd/closure-report.path
+        DESTINATION /lib/systemd/system COMPONENT deb EXCLUDE_FROM_ALL)
+install(PROGRAMS contrib/systemd/closure-report-generator DESTINATION /lib/systemd/system-generators
+        COMPONENT deb EXCLUDE_FROM_ALL)
+install(PROGRAMS contrib/cron/closure-report-cron DESTINATION ${libdir} COMPONENT deb EXCLUDE_FROM_ALL)
+# Not in /etc/cron.d, where cron would run it at once: the operator copies
+# it there to schedule by cron instead of by the timer.
+install(FILES contrib/cron/closure-report DESTINATION /usr/share/closure-report RENAME cron COMPONENT deb
+        EXCLUDE_FROM_ALL)
 # The program finds its settings file beside itself, also when started as
 # /usr/bin/closure-report or by bare name, and reads it through the link.
 # A link within /usr is relative, one from /usr to /etc absolute (Debian's

@@ -20,6 +20,20 @@ if(WIN32)
 endif()
 include(GNUInstallDirs)
 
+# The manual page names the project's version and the date of its entry in
+# CHANGELOG.md, filled in whenever the project is configured, so that a new
+# version can't leave the page behind.
+string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_heading REGEX "^## ${version_pattern} - [0-9]+-[0-9]+-[0-9]+$")
+if(release_heading)
+  string(REGEX REPLACE "^## [^ ]+ - " "" CLOSURE_REPORT_RELEASE_DATE "${release_heading}")
+else()
+  set(CLOSURE_REPORT_RELEASE_DATE unreleased)
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+set(closure_report_man ${CMAKE_CURRENT_BINARY_DIR}/man/closure-report.1)
+configure_file(man/closure-report.1 ${closure_report_man} @ONLY)
+
 install(TARGETS closure-report RUNTIME DESTINATION . COMPONENT program)
 
 # Files an operator edits in the program's folder: the sample settings file,
@@ -50,6 +64,5 @@ install(CODE [[
 
 install(FILES LICENSE README.md CHANGELOG.md examples/closures.csv DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
 if(NOT WIN32)
-  install(DIRECTORY contrib/systemd contrib/cron DESTINATION ${CMAKE_INSTALL_DOCDIR}/contrib COMPONENT doc)
-  install(FILES man/closure-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT man)
+  install(FILES ${closure_report_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT man)
 endif()

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "os/linkname.h"
 #include "os/localtime.h"
 #include "os/process.h"
 #include "os/rawfile.h"
@@ -41,10 +42,12 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
   const std::string program_name(BaseNameOf(program_path, page));
 
   const auto print_usage = [&] {
+    // The file the run reads: through a link (the Debian package's), the
+    // one an operator edits.
     std::printf(
         "Correct usage is:\n%s CSVFilename HTMLFilename\n\nThe ini file named:\n%s\nwill be used for additional "
         "program info.\n",
-        program_path.c_str(), settings_path.c_str());
+        program_path.c_str(), NameThroughLinks(settings_path).c_str());
   };
   // Asked for, as the only argument, the usage and the version are answers,
   // not mistakes; any other command line keeps its old meaning.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "os/filetext.h"
+#include "os/linkname.h"
 #include "os/rawfile.h"
 #include "os/savefile.h"
 #include "settings/settings.h"
@@ -34,17 +35,18 @@ struct ReadSettings {
   bool lock_busy = false;  // read while another run held the file's lock
 };
 
-ReadSettings ReadAndDecode(const std::string& path, Diagnostics& say) {
+// `shown` is the file's name in messages.
+ReadSettings ReadAndDecode(const std::string& path, const std::string& shown, Diagnostics& say) {
   ReadSettings settings;
   std::string bytes, reason;
   const ReadWholeResult read = ReadWholeFile(path, bytes, &reason, &settings.identity, &settings.lock_busy);
   switch (read) {
     case ReadWholeResult::Read:
     case ReadWholeResult::Missing: break;
-    case ReadWholeResult::Unreadable: say.SayUnused("can't read settings file " + path + ": " + reason); break;
-    case ReadWholeResult::NotRegular: say.SayUnused("settings file " + path + " is not a regular file"); break;
+    case ReadWholeResult::Unreadable: say.SayUnused("can't read settings file " + shown + ": " + reason); break;
+    case ReadWholeResult::NotRegular: say.SayUnused("settings file " + shown + " is not a regular file"); break;
     case ReadWholeResult::TooLarge:
-      say.SayUnused("settings file " + path + " is larger than " + std::to_string(kWholeFileLimit >> 20) + " MiB");
+      say.SayUnused("settings file " + shown + " is larger than " + std::to_string(kWholeFileLimit >> 20) + " MiB");
       break;
   }
   // The file's own encoding is undone here and redone when it is saved; the
@@ -52,7 +54,7 @@ ReadSettings ReadAndDecode(const std::string& path, Diagnostics& say) {
   bool understood = true;
   if (read == ReadWholeResult::Read && !settings.file.Decode(std::move(bytes), &reason)) {
     understood = false;
-    say.SayUnused("can't understand settings file " + path + ": " + reason);
+    say.SayUnused("can't understand settings file " + shown + ": " + reason);
   }
   // A file that is there but could not be read, or not understood, must never
   // be replaced by one made of fallbacks.
@@ -61,9 +63,10 @@ ReadSettings ReadAndDecode(const std::string& path, Diagnostics& say) {
 }
 
 // Writes binding's edits to the file in one go.
-void Save(const std::string& path, const CodePage& page, ReadSettings& settings, const IniFile& ini, Diagnostics& say) {
+void Save(const std::string& path, const std::string& shown, const CodePage& page, ReadSettings& settings,
+          const IniFile& ini, Diagnostics& say) {
   const std::string held_too_long =
-      "settings file " + path + " stayed locked by another run; the keys it lacks were not added";
+      "settings file " + shown + " stayed locked by another run; the keys it lacks were not added";
   // A file read while another run held its lock is not written back: that
   // run may have been writing it, and may be still.
   if (settings.lock_busy) {
@@ -75,14 +78,14 @@ void Save(const std::string& path, const CodePage& page, ReadSettings& settings,
   switch (saved.outcome) {
     case ReplaceOutcome::Done: break;
     case ReplaceOutcome::Failed:
-      say.Say(std::string(settings.identity.exists ? "can't write" : "can't create") + " settings file " + path + ": " +
-              saved.error);
+      say.Say(std::string(settings.identity.exists ? "can't write" : "can't create") + " settings file " + shown +
+              ": " + saved.error);
       break;
     case ReplaceOutcome::WriteProtected:
-      say.Say("settings file " + path + " is write-protected; the keys it lacks were not added");
+      say.Say("settings file " + shown + " is write-protected; the keys it lacks were not added");
       break;
     case ReplaceOutcome::Changed:
-      say.Say("settings file " + path + " changed during the run; left for the next run");
+      say.Say("settings file " + shown + " changed during the run; left for the next run");
       break;
     case ReplaceOutcome::Locked: say.Say(held_too_long); break;
   }
@@ -93,12 +96,15 @@ void Save(const std::string& path, const CodePage& page, ReadSettings& settings,
 ReportFragments LoadReportFragments(const std::string& settings_path, const std::optional<LocalTime>& start,
                                     const CodePage& page, std::vector<std::string>* diagnostics) {
   Diagnostics say(diagnostics);
-  ReadSettings settings = ReadAndDecode(settings_path, say);
+  // Messages name the file actually read, which for a link (the Debian
+  // package's, reaching /etc) is the one the operator edits.
+  const std::string shown = NameThroughLinks(settings_path);
+  ReadSettings settings = ReadAndDecode(settings_path, shown, say);
   IniFile ini(settings.file.Text(), page);
   ReportFragments fragments = BindReportFragments(ini, start, page);
   // Binding works on the contents in memory; the file is written once, and
   // not at all when every value was already stored as read.
-  if (settings.may_save && ini.Changed()) Save(settings_path, page, settings, ini, say);
+  if (settings.may_save && ini.Changed()) Save(settings_path, shown, page, settings, ini, say);
   return fragments;
 }
 

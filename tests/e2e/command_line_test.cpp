@@ -191,6 +191,26 @@ TEST_F(EndToEnd, ClosedStandardStreamsNeverTakeTheRunsMessagesIntoAFile) {
     EXPECT_EQ(ReadFile(Settings()), settings) << "closed " << closed.back();
   }
 }
+
+// A settings file reached through a link (the Debian package links the one
+// beside the program to /etc): the usage text and the diagnostics name the
+// file the operator edits, not the link.
+TEST_F(EndToEnd, MessagesNameTheSettingsFileALinkLeadsTo) {
+  TempDir etc;
+  fs::create_directory(etc / "closure-report");
+  const std::string edited = etc / "closure-report/closure-report.ini";
+  fs::create_symlink(edited, Settings());
+  ProcessResult r = Run({"--help"});
+  EXPECT_EQ(r.out, "Correct usage is:\n" + program_ + " CSVFilename HTMLFilename\n\nThe ini file named:\n" + edited +
+                       "\nwill be used for additional program info.\n");
+  EXPECT_EQ(r.status, 0);
+
+  fs::create_directory(edited);
+  WriteFile(File("in.csv"), kOneLine);
+  r = Run({"in.csv", "out.htm"});
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.err, "closure-report: settings file " + edited + " is not a regular file; using the built-in texts\n");
+}
 #endif
 
 }  // namespace

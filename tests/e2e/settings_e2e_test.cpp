@@ -111,8 +111,10 @@ TEST_P(NotASettingsFile, GivesTheBuiltInPageAndSaysWhy) {
   const ProcessResult r = Run({"in.csv", "out.htm"});
   EXPECT_EQ(r.out, "Completed successfully.\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, std::string(kProgramName) + ": settings file " + Settings() + GetParam().said +
-                       "; using the built-in texts\n");
+  // A link is named by the file it leads to, the one actually read.
+  const std::string shown = type == fs::file_type::symlink ? fs::read_symlink(Settings()).string() : Settings();
+  EXPECT_EQ(r.err,
+            std::string(kProgramName) + ": settings file " + shown + GetParam().said + "; using the built-in texts\n");
   EXPECT_EQ(Output(File("out.htm")), BuiltInPage({Heading(), Category("Schools"), Org("Oak Hill School", "Closed")}));
   EXPECT_EQ(fs::symlink_status(Settings()).type(), type);
   if (type == fs::file_type::regular) {

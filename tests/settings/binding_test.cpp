@@ -192,7 +192,9 @@ TEST_P(UnusedSettings, GiveTheBuiltInsAndOneSentenceAndAreLeftAlone) {
   EXPECT_EQ(f.Header, kStampedFirst);
   EXPECT_EQ(f.HtmlOpen, "<html>");
   std::string expected = GetParam().said;
-  expected.replace(expected.find("<path>"), 6, Ini());
+  // A link is named by the file it leads to, the one actually read.
+  const std::string shown = before == fs::file_type::symlink ? fs::read_symlink(Ini()).string() : Ini();
+  expected.replace(expected.find("<path>"), 6, shown);
   EXPECT_EQ(said, std::vector<std::string>{expected + "; using the built-in texts"});
   EXPECT_EQ(fs::symlink_status(Ini()).type(), before);
   if (regular()) {
