@@ -86,7 +86,9 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     // run leaves the previous page as it was.
     const bool clash =
         SameFile(output_path, input_path) || SameFile(output_path, settings_path) || IsStandardOutput(output_path);
-    if (clash || output.Open(output_path, ReplacePurpose::Page, page) != ReplaceOutcome::Done) {
+    const bool opened = !clash && output.Open(output_path, ReplacePurpose::Page, page) == ReplaceOutcome::Done;
+    for (const std::string& note : output.Notes()) std::fprintf(stderr, "%s: %s\n", program_name.c_str(), note.c_str());
+    if (!opened) {
       std::printf("Can't open output file: %s", output_path.c_str());
       say_input_failed("");
       if (!clash) {
@@ -125,9 +127,17 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
       std::printf("Can't read input file: %s\n", input_path.c_str());
       return kReadOrWriteFailed;
     }
-    if (converted == ConvertResult::WriteFailed || output.Commit() != ReplaceOutcome::Done) {
+    const ReplaceOutcome committed = converted == ConvertResult::WriteFailed ? ReplaceOutcome::Failed : output.Commit();
+    if (committed != ReplaceOutcome::Done) {
+      // A full disk, an I/O error and a lost race call for different
+      // remedies: the log says which it was.
+      const std::string reason = committed == ReplaceOutcome::Changed  ? "replaced by another run meanwhile"
+                                 : committed == ReplaceOutcome::Locked ? "kept locked by another process"
+                                                                       : output.ErrorText();
       output.Abandon();
       std::printf("Can't write output file: %s\n", output_path.c_str());
+      std::fprintf(stderr, "%s: can't write the page %s: %s\n", program_name.c_str(), output_path.c_str(),
+                   reason.c_str());
       return kReadOrWriteFailed;
     }
   } catch (const std::bad_alloc&) {
