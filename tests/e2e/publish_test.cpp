@@ -118,18 +118,22 @@ TEST_F(Publication, TheRunningProgramIsRefusedByTheOpen) {
 // empty meanwhile makes its page with the built-in texts and leaves the file
 // to the save. A file that has been empty for a while is completed.
 TEST_F(Publication, AnEmptySettingsFileChangedMomentsAgoIsLeftToTheSave) {
-  // The clock library would show the program every file as changed at the
-  // frozen instant.
-  std::vector<std::string> env = Environment(kMarch5, "UTC0");
-  env.push_back("NO_FAKE_STAT=1");
   const auto run = [&] {
-    return Console(RunProcess(program_, {program_, "short.csv", "fresh.htm"}, dir_.path(), env));
+#ifdef _WIN32
+    return Run({"short.csv", "fresh.htm"});
+#else
+    // The clock library would show the program every file as changed at the
+    // frozen instant.
+    std::vector<std::string> env = Environment(kMarch5, "UTC0");
+    env.push_back("NO_FAKE_STAT=1");
+    return RunProcess(program_, {program_, "short.csv", "fresh.htm"}, dir_.path(), env);
+#endif
   };
   WriteFile(Settings(), "");
   ProcessResult r = run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Completed successfully.\n");
-  EXPECT_EQ(r.err, "closure-report: settings file " + Settings() +
+  EXPECT_EQ(r.err, std::string(kProgramName) + ": settings file " + Settings() +
                        " is empty and changed moments ago, perhaps while being saved; left for the next run\n");
   EXPECT_EQ(ReadFile(Settings()), "");
   EXPECT_EQ(Output(File("fresh.htm")), short_page_);
@@ -498,8 +502,8 @@ TEST_F(Publication, TheLeftoverSweepRemovesOnlyWhatThisProgramMade) {
   fs::create_hard_link(folder + "/" + linked, folder + "/linked.htm");
   fs::create_symlink("page.htm", folder + "/" + link);
   std::set<std::string> named{fifo, linked, link};
+  const std::string theirs = like_ours();
   if (::geteuid() == 0) {
-    const std::string theirs = like_ours();
     WriteFile(folder + "/" + theirs, "another user's");
     ASSERT_EQ(::chown((folder + "/" + theirs).c_str(), 65534, 65534), 0);
     named.insert(theirs);
@@ -521,6 +525,16 @@ TEST_F(Publication, TheLeftoverSweepRemovesOnlyWhatThisProgramMade) {
                   " is named like a leftover of a killed run but is not one; left alone");
   }
   EXPECT_EQ(said, wanted);
+
+  // Made by root over another user's page, a new file is that user's from
+  // its first moment: such leftovers go as well (the file planted above as
+  // another user's is now the page owner's).
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(page.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(Run({"short.csv", page}).status, 0);
+    kept.erase(theirs);
+    EXPECT_EQ(Entries(folder), kept);
+  }
 }
 
 // Four runs at once on one page, round after round: the page is always that
