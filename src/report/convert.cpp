@@ -81,6 +81,13 @@ struct LineTexts {
   SlackText header, category_open, category_close, org_open, separator, org_close;
 };
 
+// How far a field in double quotes may run on over line ends: a record of at
+// most kRecordLines lines and kRecordBytes bytes. A cell with a line break
+// holds a few; past that, a quote that is never closed is far likelier, and
+// the lines read ahead for it are read again, from memory, on their own.
+constexpr std::size_t kRecordLines = 100;
+constexpr std::size_t kRecordBytes = 64 * 1024;
+
 // Writes the page lines of every line of `input`; true when a category
 // heading was written.
 template <bool kDoubleByte>
@@ -97,10 +104,23 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
   std::string read_text;
   SlackText read_fields{std::string()};
   LineReading reading;
-  std::uint64_t line_number = 0;
+  // A record that may run on over line ends is read from a copy of its
+  // first line.
+  std::string record;
+  // Lines read ahead for a record that did not close, up to here, are read
+  // on their own: none of them starts a record that runs on, so no line is
+  // read ahead for more than once.
+  std::uint64_t alone_through = 0;
+  const auto note = [notes](std::uint64_t number, std::string text) {
+    if (notes == nullptr) return;
+    if (notes->shown.size() < ListNotes::kShown) {
+      notes->shown.push_back({number, std::move(text)});
+    } else {
+      ++notes->not_shown;
+    }
+  };
   SlackView line;
   while (input.ReadLine(line)) {
-    ++line_number;
     if (!heading_written) {
       // Every line read before the first category heading brings one
       // heading line, blank and unusable lines too.
@@ -123,7 +143,11 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
       // byte after it make two bytes whether they are one character or a
       // lead byte and a quote, so the comma found is the reading's.)
       c1 = d[0] == '"' ? FindComma<kDoubleByte>(line, page) : CodePage::npos;
-      if (c1 != CodePage::npos && (c1 < 2 || FindQuote(line, 1) != c1 - 1)) c1 = CodePage::npos;
+      // An empty category (which may begin an empty row) and the list's
+      // first line (which may be a header row) are read field by field.
+      if (c1 != CodePage::npos && (c1 < 3 || FindQuote(line, 1) != c1 - 1 || input.LineNumber() == 1)) {
+        c1 = CodePage::npos;
+      }
     }
     if (c1 != CodePage::npos && c1 + 1 < size && d[c1 + 1] == '"' && (!kDoubleByte || fast_road)) {
       const std::size_t q = FindQuote(line, c1 + 2);  // the organisation's closing quote
@@ -148,15 +172,55 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
     }
 
     // Any other line is read field by field.
-    ReadClosureLine(line, line_number == 1, page, read_text, reading);
-    if (notes != nullptr && reading.Irregular()) {
-      if (notes->shown.size() < ListNotes::kShown) {
-        notes->shown.push_back({line_number, DescribeIrregularities(reading, read_text, page)});
+    const std::uint64_t number = input.LineNumber();
+    ReadClosureLine(line, number == 1, page, read_text, reading);
+    if (reading.open_at_end && number > alone_through) {
+      // A field in double quotes runs on over the line end, as a cell with a
+      // line break does; the lines after it are read ahead until it closes.
+      record.assign(line.data(), line.size());
+      input.Mark();
+      std::size_t bytes = record.size();
+      std::uint64_t read_through = number;
+      bool closed = false;
+      SlackView next;
+      while (reading.lines < kRecordLines && input.ReadLine(next)) {
+        bytes += 1 + next.size();
+        if (bytes > kRecordBytes) break;
+        ContinueClosureLine(next, page, read_text, reading);
+        if (reading.guessed_break) break;
+        read_through = input.LineNumber();
+        if (!reading.open_at_end) {
+          closed = true;
+          break;
+        }
+      }
+      if (closed) {
+        input.Release();
       } else {
-        ++notes->not_shown;
+        // The quote is never closed: the line is read to its end, as one,
+        // and the lines after it again, from where they start.
+        alone_through = read_through;
+        input.Rewind();
+        ReadClosureLine(record, number == 1, page, read_text, reading);
       }
     }
+    if (reading.all_empty) continue;  // an empty row, like a blank line
+    if (number == 1 && IsHeaderRow(reading, read_text)) {
+      note(number, "the first line is a header row (category, organisation, status); skipped");
+      continue;
+    }
+    if (reading.Irregular()) note(number, DescribeIrregularities(reading, read_text, page));
     if (!reading.usable) continue;
+    if (reading.lines > 1) {
+      // The line breaks in its fields go to the page as every line end does.
+      const std::string category = TextWriter::StoredForm(std::string_view(read_text).substr(0, reading.category_size));
+      const std::string org =
+          TextWriter::StoredForm(std::string_view(read_text).substr(reading.category_size, reading.org_size));
+      read_text = category + org +
+                  TextWriter::StoredForm(std::string_view(read_text).substr(reading.category_size + reading.org_size));
+      reading.category_size = category.size();
+      reading.org_size = org.size();
+    }
     read_fields.Assign(read_text);
     const SlackView fields = read_fields.View();
     const SlackView category = fields.Sub(0, reading.category_size);

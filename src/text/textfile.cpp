@@ -10,12 +10,29 @@ LineReader::LineReader(ByteSource& source, std::size_t block)
   SetSlack();
 }
 
+void LineReader::Mark() {
+  marked_ = true;
+  mark_ = begin_;
+  mark_lines_ = lines_;
+}
+
+void LineReader::Rewind() {
+  if (!marked_) return;
+  begin_ = mark_;
+  scanned_ = 0;
+  lines_ = mark_lines_;
+  marked_ = false;
+}
+
 bool LineReader::Fill() {
-  if (begin_ > 0) {
-    // Keep the partial line at the front so that a line is always one piece.
-    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
+  // Keep the partial line (and, when marked, everything from the mark) at the
+  // front, so that a line is always one piece.
+  const std::size_t keep = marked_ ? mark_ : begin_;
+  if (keep > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + keep, end_ - keep);
+    end_ -= keep;
+    begin_ -= keep;
+    if (marked_) mark_ = 0;
   }
   if (capacity_ - end_ < (block_ + 1) / 2) {
     // A line that fills most of the buffer grows it, geometrically; memory
@@ -64,6 +81,7 @@ bool LineReader::ReadLineSlow(SlackView& line) {
     line = SlackView(buffer_.get() + begin_, end_ - begin_);
     begin_ = end_;
     scanned_ = 0;
+    ++lines_;
     return true;
   }
 }

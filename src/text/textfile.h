@@ -125,6 +125,21 @@ class LineReader {
   // True once a read reported an error other than the end of the input.
   bool Failed() const { return failed_; }
 
+  // The number of the last line delivered, counting from 1; 0 before the
+  // first.
+  std::uint64_t LineNumber() const { return lines_; }
+
+  // Remembers where the next line starts. Until Rewind() or Release(), every
+  // byte read from there on stays in memory (a caller that looks ahead keeps
+  // that short), so that Rewind() can deliver those lines again without a
+  // second read of the source.
+  void Mark();
+  // The next line is again the one that followed Mark(), with its number;
+  // the mark is gone.
+  void Rewind();
+  // Forgets the mark; the lines read since stay read.
+  void Release() { marked_ = false; }
+
  private:
   // Delivers the unread bytes up to the LF at `lf`, less that LF and a CR
   // before it, and moves past the LF.
@@ -136,6 +151,7 @@ class LineReader {
     line = SlackView(base + begin_, stop - begin_);
     begin_ = next;
     scanned_ = 0;
+    ++lines_;
     return true;
   }
   bool ReadLineSlow(SlackView& line);
@@ -151,8 +167,13 @@ class LineReader {
   std::size_t begin_ = 0;    // start of the unread bytes
   std::size_t scanned_ = 0;  // bytes from begin_ already known to hold no LF
   std::size_t end_ = 0;      // end of the bytes read so far
+  std::uint64_t lines_ = 0;  // lines delivered
   bool at_end_ = false;
   bool failed_ = false;
+  // Mark(): where the marked line starts in the buffer, and its number less one.
+  bool marked_ = false;
+  std::size_t mark_ = 0;
+  std::uint64_t mark_lines_ = 0;
 };
 
 // Buffers text for a ByteSink, storing every LF as CR LF.

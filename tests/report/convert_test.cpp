@@ -213,14 +213,18 @@ TEST(Convert, TheFastRoadReadsLikeTheFieldByFieldReading) {
         for (int k = static_cast<int>(gen() % 12); k > 0; --k) {
           line.insert(gen() % (line.size() + 1), 1, kBytes[gen() % (double_byte ? 12 : 11)]);
         }
+        std::string text;
+        LineReading reading;
+        // (A line whose quote runs on over its end is left to the tests of
+        // records of several lines.)
+        ReadClosureLine(line, number == 1, page, text, reading);
+        if (reading.open_at_end) line.clear();
         input += line + "\n";
         if (!line.empty() && line.back() == '\r') line.pop_back();  // the CR of CR LF is the line end's
         if (!heading) body += "H\r\n";
-        std::string text;
-        LineReading reading;
         ReadClosureLine(line, number == 1, page, text, reading);
         if (!line.empty() && reading.Irregular()) irregular.push_back(static_cast<std::uint64_t>(number));
-        if (line.empty() || !reading.usable) continue;
+        if (line.empty() || !reading.usable || reading.all_empty) continue;
         const std::string category = text.substr(0, reading.category_size);
         if (category != current) {
           current = category;
@@ -247,7 +251,7 @@ TEST(Convert, TheFastRoadReadsLikeTheFieldByFieldReading) {
 
 TEST(Convert, TwentyIrregularLinesAreDescribedAndTheRestCounted) {
   std::string input;
-  for (int i = 0; i < 25; ++i) input += "\"S\",\"o\",s\n\"S\",\"o\",\"s\"\n";
+  for (int i = 0; i < 25; ++i) input += "\"S\",\"o\",5\" s\n\"S\",\"o\",\"s\"\n";
   MemorySource source(input);
   LineReader in(source);
   StringSink sink;
@@ -257,7 +261,7 @@ TEST(Convert, TwentyIrregularLinesAreDescribedAndTheRestCounted) {
   ASSERT_EQ(notes.shown.size(), 20u);
   EXPECT_EQ(notes.shown[0].line_number, 1u);
   EXPECT_EQ(notes.shown[19].line_number, 39u);
-  EXPECT_EQ(notes.shown[19].text, "the status is not in double quotes; read as \"s\"");
+  EXPECT_EQ(notes.shown[19].text, "the status holds a double quote but is not in double quotes; read as \"5\" s\"");
   EXPECT_EQ(notes.not_shown, 5u);
 }
 
