@@ -28,8 +28,7 @@ std::size_t CharSize(std::string_view line, std::size_t at, const CodePage& page
 // comma that ends it or at the end of the line. Regular when closed with
 // every quote inside doubled; `undoubled` is set by a quote inside that is
 // not.
-FieldNote ReadQuoted(std::string_view line, std::size_t& at, const CodePage& page, std::string& text,
-                     bool& undoubled) {
+FieldNote ReadQuoted(std::string_view line, std::size_t& at, const CodePage& page, std::string& text, bool& undoubled) {
   const std::size_t end = line.size();
   while (at < end) {
     const std::size_t size = CharSize(line, at, page);
@@ -58,8 +57,7 @@ FieldNote ReadQuoted(std::string_view line, std::size_t& at, const CodePage& pag
 
 // Reads the field at `at` into `text`; leaves `at` on the comma that ends it
 // or at the end of the line.
-FieldNote ReadField(std::string_view line, std::size_t& at, const CodePage& page, std::string& text,
-                    bool& undoubled) {
+FieldNote ReadField(std::string_view line, std::size_t& at, const CodePage& page, std::string& text, bool& undoubled) {
   const std::size_t end = line.size();
   while (at < end && IsBlank(line[at])) ++at;
   if (at < end && line[at] == '"') {

@@ -60,6 +60,9 @@ TEST_P(Pages, GroupRunsOfEqualCategories) {
   lines.push_back("</body>");
   lines.push_back("</html>");
   EXPECT_EQ(Convert(&GetParam().input), crtest::PageOf(lines));
+  // Lines read ahead for a record that runs on are kept across the blocks
+  // the list is read in, however small.
+  EXPECT_EQ(Convert(&GetParam().input, Short(), {3, 5}), crtest::PageOf(lines)) << "in blocks of 3 bytes";
 }
 
 using V = std::vector<std::string>;
@@ -110,6 +113,59 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"S\",\"a, b\",\"x\"\n\"S\",\"The \"\"C\"\"\",\"y\"\n\"S\",\"c\",\"z\"\n\"T\",\"d\",\"5\" snow\"\n",
                  V{"H", "<c>S</c>", "<o>a, b is x</o>", "<o>The \"C\" is y</o>", "<o>c is z</o>", "<c>T</c>",
                    "<o>d is 5\" snow</o>"}},
+        // Lists as spreadsheets and other exporters write them.
+        PageCase{
+            "cell_with_a_line_break",
+            "\"Day Care\",\"Hilltop Centre\",\"Closed\nReopens Tuesday, 9 am, if roads are clear\"\n"
+            "\"Day Care\",\"Elm Nursery\",\"Closed\"\n",
+            V{"H", "<c>Day Care</c>", "<o>Hilltop Centre is Closed\r\nReopens Tuesday, 9 am, if roads are clear</o>",
+              "<o>Elm Nursery is Closed</o>"}},
+        PageCase{"cells_with_line_breaks_crlf_and_doubled_quotes",
+                 "Schools,\"Oak\r\nHill\",\"Closed\r\n\r\n\"\"Snow\"\" day\"\r\nSchools,Elm,\"Open\"\r\n",
+                 V{"H", "<c>Schools</c>", "<o>Oak\r\nHill is Closed\r\n\r\n\"Snow\" day</o>", "<o>Elm is Open</o>"}},
+        PageCase{"category_with_a_line_break_then_the_fast_road",
+                 "\"Day\nCare\",\"a\",\"x\"\n\"Day\nCare\",\"b\",\"y\"\n\"Day Care\",\"c\",\"z\"\n",
+                 V{"H", "<c>Day\r\nCare</c>", "<o>a is x</o>", "<o>b is y</o>", "<c>Day Care</c>", "<o>c is z</o>"}},
+        // A quote that is never closed takes no line after it.
+        PageCase{"unclosed_quote_before_a_regular_line", "\"S\",\"a\",\"Closed\n\"S\",\"b\",\"Open\"\n",
+                 V{"H", "<c>S</c>", "<o>a is Closed</o>", "<o>b is Open</o>"}},
+        PageCase{"unclosed_quote_to_the_end_of_the_list", "\"S\",\"a\",\"x\nS,b,y\nS,c,z",
+                 V{"H", "<c>S</c>", "<o>a is x</o>", "<o>b is y</o>", "<o>c is z</o>"}},
+        PageCase{"unclosed_quote_whose_close_lies_past_the_bound",
+                 [] {
+                   std::string list = "\"S\",\"a\",\"x\n";
+                   for (int i = 0; i < 120; ++i) list += "S,b" + std::to_string(i) + ",y\n";
+                   return list + "z\"\nS,c,z\n";
+                 }(),
+                 [] {
+                   V body{"H", "<c>S</c>", "<o>a is x</o>"};
+                   for (int i = 0; i < 120; ++i) body.push_back("<o>b" + std::to_string(i) + " is y</o>");
+                   body.push_back("<o>c is z</o>");
+                   return body;
+                 }()},
+        PageCase{"unclosed_quote_whose_close_lies_past_the_byte_bound",
+                 "\"S\",\"a\",\"x\nS,b," + std::string(70000, 'y') + "\"\nS,c,z\n",
+                 V{"H", "<c>S</c>", "<o>a is x</o>", "<o>b is " + std::string(70000, 'y') + "\"</o>", "<o>c is z</o>"}},
+        PageCase{"empty_rows_are_blank_lines",
+                 "\"Sports\",\"A\",\"x\"\n,,\n\"\",\"\",\"\"\n , \n\"Sports\",\"B\",\"y\"\n",
+                 V{"H", "<c>Sports</c>", "<o>A is x</o>", "<o>B is y</o>"}},
+        PageCase{"empty_rows_first", "\"\",\"\",\"\"\n,,\r\n\"S\",\"A\",\"x\"\n",
+                 V{"H", "H", "H", "<c>S</c>", "<o>A is x</o>"}},
+        PageCase{"a_stray_column",
+                 "Schools,Oak Hill Elementary,Closed,\r\nSchools,Riverside,\"Two hours late\",\r\n"
+                 "\"Schools\",\"Elm\",\"Open\",\"\"\r\n",
+                 V{"H", "<c>Schools</c>", "<o>Oak Hill Elementary is Closed</o>", "<o>Riverside is Two hours late</o>",
+                   "<o>Elm is Open</o>"}},
+        PageCase{"header_row", "Category,Organisation,Status\nSchools,Oak,Closed\n",
+                 V{"H", "H", "<c>Schools</c>", "<o>Oak is Closed</o>"}},
+        PageCase{"header_row_quoted_in_another_case",
+                 "\xEF\xBB\xBF\"CATEGORY\",\"organization\",\"Status\"\r\n\"S\",\"O\",\"C\"\r\n",
+                 V{"H", "H", "<c>S</c>", "<o>O is C</o>"}},
+        // Nothing else is taken for a header row.
+        PageCase{"column_names_further_down", "\"S\",\"O\",\"C\"\n\"Category\",\"Organisation\",\"Status\"\n",
+                 V{"H", "<c>S</c>", "<o>O is C</o>", "<c>Category</c>", "<o>Organisation is Status</o>"}},
+        PageCase{"column_names_with_another_field", "Category,Organisation,Status,Notes\n",
+                 V{"H", "<c>Category</c>", "<o>Organisation is Status, Notes</o>"}},
         PageCase{"markup_and_percent_unchanged", "\"<b>&amp;\",\"%s %d\\n\",\"100%\"\n",
                  V{"H", "<c><b>&amp;</c>", "<o>%s %d\\n is 100%</o>"}}),
     [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
@@ -289,6 +345,33 @@ struct FailingSource : ByteSource {
   }
   std::string first;
 };
+
+// The notes name a record by its first line, and count every line of a
+// record that runs on; a record read ahead for and then read alone is told
+// of once.
+TEST(Convert, NotesNameTheFirstLineOfARecord) {
+  const std::string input =
+      "Category,Organization,Status\n"  // 1
+      "\"S\",\"a\",\"x\n"               // 2: runs on
+      "y\"\n"                           // 3
+      "\"S\",\"b\",5\" c\n"             // 4
+      "\"S\",\"c\",\"never closed\n"    // 5
+      "\"S\",\"d\",\"e\"\n"             // 6
+      "\"S\",\"e\",\"f\",\"g\"\n";      // 7
+  MemorySource source(input);
+  LineReader in(source);
+  StringSink sink;
+  TextWriter out(sink);
+  ListNotes notes;
+  ASSERT_EQ(ConvertClosureList(out, &in, Short(), kSingleByte, &notes), ConvertResult::Ok);
+  std::vector<std::pair<std::uint64_t, std::string>> got;
+  for (const ListNotes::Note& note : notes.shown) got.emplace_back(note.line_number, note.text);
+  EXPECT_EQ(got, (std::vector<std::pair<std::uint64_t, std::string>>{
+                     {1, "the first line is a header row (category, organisation, status); skipped"},
+                     {4, "the status holds a double quote but is not in double quotes; read as \"5\" c\""},
+                     {5, "the status has no closing double quote; read to the end of the line as \"never closed\""},
+                     {7, "the line has 4 fields; the status and the fields after it read as \"f, g\""}}));
+}
 
 TEST(Convert, AFailingOutputStopsTheConversion) {
   std::string input;

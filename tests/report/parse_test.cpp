@@ -102,13 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kRegular},
         // An empty row is skipped like a blank line, with nothing to say.
         ReadingCase{R"("","","")", {true, "", "", ""}, kSkipped, kRegular},
-        ReadingCase{"a,b,c",
-                    {true, "", "", ""},
-                    {true, "a", "b", "c"},
-                    kRegular},
+        ReadingCase{"a,b,c", {true, "", "", ""}, {true, "a", "b", "c"}, kRegular},
         ReadingCase{",,", {true, "", "", ""}, kSkipped, kRegular},
         ReadingCase{R"("S","O",)", {true, "S", "O", ""}, {true, "S", "O", ""}, kRegular},
-        ReadingCase{R"("Schools",,"Closed")", {true, "Schools", "", "Closed"}, {true, "Schools", "", "Closed"}, kRegular},
+        ReadingCase{
+            R"("Schools",,"Closed")", {true, "Schools", "", "Closed"}, {true, "Schools", "", "Closed"}, kRegular},
         ReadingCase{R"("The ""Corner"" Cafe","x","Open")",
                     {true, R"(The ""Corner"" Cafe)", "x", "Open"},
                     {true, R"(The "Corner" Cafe)", "x", "Open"},
@@ -199,8 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"one,", kSkipped, kSkipped, "fewer than two separating commas; skipped"},
         // Blank lines, and lines of only blanks and carriage returns, are
         // skipped with nothing to say.
-        ReadingCase{"", kSkipped, kSkipped, kRegular},
-        ReadingCase{" \t \r\r", kSkipped, kSkipped, kRegular},
+        ReadingCase{"", kSkipped, kSkipped, kRegular}, ReadingCase{" \t \r\r", kSkipped, kSkipped, kRegular},
         ReadingCase{R"("",  "")", kSkipped, kSkipped, kRegular},
         ReadingCase{R"(")", kSkipped, kSkipped,
                     "fewer than two separating commas (a double quote is never closed); skipped"}));
@@ -242,9 +239,9 @@ TEST(Reading, TheLogShowsAFieldShortAndOnOneLine) {
   std::string text;
   LineReading reading;
   ReadClosureLine("\"S\",\"O\",\"" + std::string(300, 'x'), false, kSingleByte, text, reading);
-  EXPECT_EQ(DescribeIrregularities(reading, text, kSingleByte),
-            "the status has no closing double quote; read to the end of the line as \"" + std::string(100, 'x') +
-                "...\"");
+  EXPECT_EQ(
+      DescribeIrregularities(reading, text, kSingleByte),
+      "the status has no closing double quote; read to the end of the line as \"" + std::string(100, 'x') + "...\"");
   ReadClosureLine(std::string("a\"\tb,c\"\0d,e\"\x7F", 13), false, kSingleByte, text, reading);
   EXPECT_EQ(DescribeIrregularities(reading, text, kSingleByte),
             "the category holds a double quote but is not in double quotes; read as \"a\"\\x09b\"; "
