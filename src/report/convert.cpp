@@ -81,13 +81,6 @@ struct LineTexts {
   SlackText header, category_open, category_close, org_open, separator, org_close;
 };
 
-// How far a field in double quotes may run on over line ends: a record of at
-// most kRecordLines lines and kRecordBytes bytes. A cell with a line break
-// holds a few; past that, a quote that is never closed is far likelier, and
-// the lines read ahead for it are read again, from memory, on their own.
-constexpr std::size_t kRecordLines = 100;
-constexpr std::size_t kRecordBytes = 64 * 1024;
-
 // Writes the page lines of every line of `input`; true when a category
 // heading was written.
 template <bool kDoubleByte>
@@ -101,24 +94,8 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
   // When set, the start of a line of the current category.
   LineStart start;
   // Reused: the steady state allocates nothing.
-  std::string read_text;
+  RecordReader records;
   SlackText read_fields{std::string()};
-  LineReading reading;
-  // A record that may run on over line ends is read from a copy of its
-  // first line.
-  std::string record;
-  // Lines read ahead for a record that did not close, up to here, are read
-  // on their own: none of them starts a record that runs on, so no line is
-  // read ahead for more than once.
-  std::uint64_t alone_through = 0;
-  const auto note = [notes](std::uint64_t number, std::string text) {
-    if (notes == nullptr) return;
-    if (notes->shown.size() < ListNotes::kShown) {
-      notes->shown.push_back({number, std::move(text)});
-    } else {
-      ++notes->not_shown;
-    }
-  };
   SlackView line;
   while (input.ReadLine(line)) {
     if (!heading_written) {
@@ -172,55 +149,9 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
     }
 
     // Any other line is read field by field.
-    const std::uint64_t number = input.LineNumber();
-    ReadClosureLine(line, number == 1, page, read_text, reading);
-    if (reading.open_at_end && number > alone_through) {
-      // A field in double quotes runs on over the line end, as a cell with a
-      // line break does; the lines after it are read ahead until it closes.
-      record.assign(line.data(), line.size());
-      input.Mark();
-      std::size_t bytes = record.size();
-      std::uint64_t read_through = number;
-      bool closed = false;
-      SlackView next;
-      while (reading.lines < kRecordLines && input.ReadLine(next)) {
-        bytes += 1 + next.size();
-        if (bytes > kRecordBytes) break;
-        ContinueClosureLine(next, page, read_text, reading);
-        if (reading.guessed_break) break;
-        read_through = input.LineNumber();
-        if (!reading.open_at_end) {
-          closed = true;
-          break;
-        }
-      }
-      if (closed) {
-        input.Release();
-      } else {
-        // The quote is never closed: the line is read to its end, as one,
-        // and the lines after it again, from where they start.
-        alone_through = read_through;
-        input.Rewind();
-        ReadClosureLine(record, number == 1, page, read_text, reading);
-      }
-    }
-    if (reading.all_empty) continue;  // an empty row, like a blank line
-    if (number == 1 && IsHeaderRow(reading, read_text)) {
-      note(number, "the first line is a header row (category, organisation, status); skipped");
-      continue;
-    }
-    if (reading.Irregular()) note(number, DescribeIrregularities(reading, read_text, page));
-    if (!reading.usable) continue;
-    if (reading.lines > 1) {
-      // The line breaks in its fields go to the page as every line end does.
-      const std::string category = TextWriter::StoredForm(std::string_view(read_text).substr(0, reading.category_size));
-      const std::string org =
-          TextWriter::StoredForm(std::string_view(read_text).substr(reading.category_size, reading.org_size));
-      read_text = category + org +
-                  TextWriter::StoredForm(std::string_view(read_text).substr(reading.category_size + reading.org_size));
-      reading.category_size = category.size();
-      reading.org_size = org.size();
-    }
+    if (!records.Read(line, input, page, notes)) continue;
+    const std::string& read_text = records.Text();
+    const LineReading& reading = records.Reading();
     read_fields.Assign(read_text);
     const SlackView fields = read_fields.View();
     const SlackView category = fields.Sub(0, reading.category_size);

@@ -285,6 +285,68 @@ std::string DescribeIrregularities(const LineReading& reading, std::string_view 
   return out;
 }
 
+bool RecordReader::Read(SlackView line, LineReader& input, const CodePage& page, ListNotes* notes) {
+  const auto note = [notes](std::uint64_t number, std::string text) {
+    if (notes == nullptr) return;
+    if (notes->shown.size() < ListNotes::kShown) {
+      notes->shown.push_back({number, std::move(text)});
+    } else {
+      ++notes->not_shown;
+    }
+  };
+  const std::uint64_t number = input.LineNumber();
+  ReadClosureLine(line, number == 1, page, text_, reading_);
+  if (reading_.open_at_end && number > alone_through_) {
+    // A field in double quotes runs on over the line end, as a cell with a
+    // line break does; the lines after it are read ahead until it closes.
+    // (`line` goes with the next read.)
+    record_.assign(line.data(), line.size());
+    input.Mark();
+    std::size_t bytes = record_.size();
+    std::uint64_t read_through = number;
+    bool closed = false;
+    SlackView next;
+    while (reading_.lines < kLines && input.ReadLine(next)) {
+      bytes += 1 + next.size();
+      if (bytes > kBytes) break;
+      ContinueClosureLine(next, page, text_, reading_);
+      if (reading_.guessed_break) break;
+      read_through = input.LineNumber();
+      if (!reading_.open_at_end) {
+        closed = true;
+        break;
+      }
+    }
+    if (closed) {
+      input.Release();
+    } else {
+      // The quote is never closed: the line is read to its end, as one, and
+      // the lines after it again, from memory, each on its own.
+      alone_through_ = read_through;
+      input.Rewind();
+      ReadClosureLine(record_, number == 1, page, text_, reading_);
+    }
+  }
+  if (reading_.all_empty) return false;  // an empty row, like a blank line
+  if (number == 1 && IsHeaderRow(reading_, text_)) {
+    note(number, "the first line is a header row (category, organisation, status); skipped");
+    return false;
+  }
+  if (reading_.Irregular()) note(number, DescribeIrregularities(reading_, text_, page));
+  if (!reading_.usable) return false;
+  if (reading_.lines > 1) {
+    // The line breaks in its fields go to the page as every line end does.
+    const std::string_view text(text_);
+    const std::string category = TextWriter::StoredForm(text.substr(0, reading_.category_size));
+    const std::string org = TextWriter::StoredForm(text.substr(reading_.category_size, reading_.org_size));
+    record_ = category + org + TextWriter::StoredForm(text.substr(reading_.category_size + reading_.org_size));
+    text_.swap(record_);
+    reading_.category_size = category.size();
+    reading_.org_size = org.size();
+  }
+  return true;
+}
+
 std::optional<ClosureRecord> ParseClosureLine(std::string_view line, const CodePage& page) {
   std::string text;
   LineReading reading;

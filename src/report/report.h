@@ -117,6 +117,38 @@ struct ListNotes {
   std::uint64_t not_shown = 0;
 };
 
+// Reads the list's records that the page writer's fast road leaves to be
+// read field by field, and tells of the irregular ones.
+class RecordReader {
+ public:
+  // How far a field in double quotes may run on over line ends: a record of
+  // at most kLines lines and kBytes bytes. A cell with a line break holds a
+  // few; past that, a quote that is never closed is far likelier.
+  static constexpr std::size_t kLines = 100;
+  static constexpr std::size_t kBytes = 64 * 1024;
+
+  // Reads the record that begins with `line`, the line `input` delivered
+  // last. A field in double quotes that is open at the line end runs on over
+  // the lines after it, read from `input`, to its closing quote; when that
+  // is not found within the bounds, or the lines would only read so with a
+  // quote that is not doubled, `line` is read alone and the lines after it
+  // again, each on its own (none of them runs on again). Tells of an
+  // irregular record in `notes` (when given), by the number of its first
+  // line. True when the record is a closure: Text() and Reading() then hold
+  // it, with every line break in a field stored as CR LF, as the page
+  // stores line ends. False for an empty row, a header row or a record with
+  // fewer than three fields.
+  bool Read(SlackView line, LineReader& input, const CodePage& page, ListNotes* notes);
+  const std::string& Text() const { return text_; }
+  const LineReading& Reading() const { return reading_; }
+
+ private:
+  std::string text_;
+  std::string record_;
+  LineReading reading_;
+  std::uint64_t alone_through_ = 0;  // lines up to this one are read on their own
+};
+
 enum class ConvertResult { Ok, ReadFailed, WriteFailed };
 
 // Writes the whole page into `output` from the lines of `input` (or, when
