@@ -235,6 +235,32 @@ TEST(Reading, OnlyTheListsFirstLineLosesAByteOrderMark) {
             "the category holds a double quote but is not in double quotes; read as \"\xEF\xBB\xBF\"S\"\"");
 }
 
+// A note is cut between characters, and a control byte is shown as \xHH
+// whatever stands before it: a log line stays valid text, one line long,
+// with nothing in it a terminal would act on.
+TEST(Reading, TheLogCutsBetweenCharactersAndShowsEveryControlByte) {
+  std::string text;
+  LineReading reading;
+  const auto note = [&](const std::string& status, const CodePage& page) {
+    ReadClosureLine("\"S\",\"O\",\"" + status, false, page, text, reading);
+    const std::string prefix = "the status has no closing double quote; read to the end of the line as ";
+    const std::string described = DescribeIrregularities(reading, text, page);
+    EXPECT_EQ(described.rfind(prefix, 0), 0u) << described;
+    return described.substr(prefix.size());
+  };
+  // UTF-8: a character across the 100th byte is shown whole.
+  const std::string before(99, 'd');
+  EXPECT_EQ(note(before + "\xC3\xA0 neige", kSingleByte), "\"" + before + "\xC3\xA0...\"");
+  EXPECT_EQ(note(before + "\xE2\x80\x94 x", kSingleByte), "\"" + before + "\xE2\x80\x94...\"");
+  // A byte that starts no UTF-8 character is a character of its own.
+  EXPECT_EQ(note(before + "\xC3 x", kSingleByte), "\"" + before + "\xC3...\"");
+  // Double-byte: the lead byte takes its trail byte along, but never a
+  // control byte; a lead byte with no character to make shows as a byte.
+  EXPECT_EQ(note(before + "\x82\x41xx", kEastAsian), "\"" + before + "\x82\x41...\"");
+  EXPECT_EQ(note("Red\x81\x1b[31mALERT\x81\r\x81", kEastAsian), "\"Red\\x81\\x1B[31mALERT\\x81\\x0D\\x81\"");
+  EXPECT_EQ(note(std::string("a\x81\0b", 4), kEastAsian), "\"a\\x81\\x00b\"");
+}
+
 TEST(Reading, TheLogShowsAFieldShortAndOnOneLine) {
   std::string text;
   LineReading reading;
