@@ -187,9 +187,19 @@ ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const Re
   if (input == nullptr) {
     output.Write(f.NoClosureHeader);
   } else {
+    // Under UTF-8, a list in another character set (a Windows export) shows
+    // as gibberish in a browser that is told the page is UTF-8: the log says
+    // so, once. The bytes go to the page as they are all the same.
+    if (page.IsUtf8()) input->CheckUtf8();
     const LineTexts texts(f);
     const bool heading_written = page.IsDoubleByte() ? ConvertLines<true>(output, *input, texts, page, notes)
                                                      : ConvertLines<false>(output, *input, texts, page, notes);
+    if (notes != nullptr && input->FirstNonUtf8Line() != 0) {
+      notes->Add(input->FirstNonUtf8Line(),
+                 "not UTF-8, the character set of the locale, from this line on; its bytes go to the page as they are "
+                 "(save the export as UTF-8, e.g. iconv -f WINDOWS-1252 -t UTF-8, or run under a locale of its "
+                 "character set)");
+    }
     if (input->Failed() || output.Failed()) return result();
     if (!heading_written) output.Write(f.NoClosureHeader);
   }

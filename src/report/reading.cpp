@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "report/report.h"
@@ -184,8 +185,14 @@ void AppendQuoted(std::string& out, std::string_view value, const CodePage& page
     } else if (byte >= 0x80) {
       // A sequence that reads as one UTF-8 character stays whole: a cut inside
       // it would leave the log line invalid UTF-8. In any single-byte code
-      // page a cut before it is as good as one inside it.
-      NextUtf8(value.substr(at), size);
+      // page a cut before it is as good as one inside it. Under UTF-8, a byte
+      // that is no character is shown as one, so that the log line stays
+      // text.
+      if (NextUtf8(value.substr(at), size) == kNoEquivalent && page.IsUtf8()) {
+        hex(byte);
+        ++at;
+        continue;
+      }
     }
     if (size == 1 && IsControl(byte)) {
       hex(byte);
@@ -285,14 +292,24 @@ std::string DescribeIrregularities(const LineReading& reading, std::string_view 
   return out;
 }
 
+void ListNotes::Add(std::uint64_t line_number, std::string text) {
+  // The records' notes come in order of their lines; a note on the whole
+  // list may come later and go before some of them.
+  const auto at = std::upper_bound(shown.begin(), shown.end(), line_number,
+                                   [](std::uint64_t number, const Note& note) { return number < note.line_number; });
+  if (shown.size() < kShown) {
+    shown.insert(at, Note{line_number, std::move(text)});
+    return;
+  }
+  ++not_shown;
+  if (at == shown.end()) return;
+  shown.insert(at, Note{line_number, std::move(text)});
+  shown.pop_back();
+}
+
 bool RecordReader::Read(SlackView line, LineReader& input, const CodePage& page, ListNotes* notes) {
   const auto note = [notes](std::uint64_t number, std::string text) {
-    if (notes == nullptr) return;
-    if (notes->shown.size() < ListNotes::kShown) {
-      notes->shown.push_back({number, std::move(text)});
-    } else {
-      ++notes->not_shown;
-    }
+    if (notes != nullptr) notes->Add(number, std::move(text));
   };
   const std::uint64_t number = input.LineNumber();
   ReadClosureLine(line, number == 1, page, text_, reading_);

@@ -115,6 +115,11 @@ struct ListNotes {
   };
   std::vector<Note> shown;
   std::uint64_t not_shown = 0;
+
+  // Tells of line `line_number`: shown, in order of the lines, while fewer
+  // than kShown are; else counted (and, when it comes before the last one
+  // shown, shown in its place).
+  void Add(std::uint64_t line_number, std::string text);
 };
 
 // Reads the list's records that the page writer's fast road leaves to be

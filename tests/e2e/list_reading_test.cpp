@@ -170,6 +170,43 @@ TEST_F(EndToEnd, ValidCsvLeavesTheNotesToTheFaults) {
                 ":31: the organisation holds a double quote but is not in double quotes; read as \"5\" Club\"\n");
 }
 
+#ifndef _WIN32
+// A windows-1252 export read under a UTF-8 locale: one note names the first
+// line that is not UTF-8; the page gets the bytes as they are. Under the C
+// locale the bytes are just bytes.
+TEST_F(EndToEnd, AListNotInTheLocalesUtf8IsToldOfOnce) {
+  const std::string list =
+      "\"Churches\",\"Grace Chapel\",\"Closed\"\r\n"
+      "\"Churches\",\"\xC9glise Sainte-Th\xE9r\xE8se\",\"Ferm\xE9"
+      "e\"\r\n"
+      "\"Churches\",\"Notre-Dame\",\"Ferm\xE9"
+      "e\"\r\n";
+  WriteFile(File("list.csv"), list);
+  std::vector<std::string> env = Environment(kMarch5, "UTC0");
+  for (std::string& e : env) {
+    if (e.rfind("LC_ALL=", 0) == 0) e = "LC_ALL=C.UTF-8";
+  }
+  ProcessResult r = RunProcess(program_, {program_, "list.csv", "page.html"}, dir_.path(), env);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, std::string(kProgramName) + ": " + File("list.csv") +
+                       ":2: not UTF-8, the character set of the locale, from this line on; its bytes go to the page as "
+                       "they are (save the export as UTF-8, e.g. iconv -f WINDOWS-1252 -t UTF-8, or run under a "
+                       "locale of its character set)\n");
+  const std::string page = BuiltInPage({Heading(), Category("Churches"), Org("Grace Chapel", "Closed"),
+                                        Org("\xC9glise Sainte-Th\xE9r\xE8se",
+                                            "Ferm\xE9"
+                                            "e"),
+                                        Org("Notre-Dame",
+                                            "Ferm\xE9"
+                                            "e")});
+  EXPECT_EQ(Output(File("page.html")), page);
+
+  r = Run({"list.csv", "page.html"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Output(File("page.html")), page);
+}
+#endif
+
 TEST_F(EndToEnd, ABrokenListIsToldOfInTwentyLinesAndACount) {
   std::string bytes;
   for (int i = 0; i < 1000; ++i) bytes += "Schools,Adams Elementary\n";
