@@ -312,12 +312,14 @@ bool RecordReader::Read(SlackView line, LineReader& input, const CodePage& page,
     if (notes != nullptr) notes->Add(number, std::move(text));
   };
   const std::uint64_t number = input.LineNumber();
+  std::string_view record_text = line;
   ReadClosureLine(line, number == 1, page, text_, reading_);
   if (reading_.open_at_end && number > alone_through_) {
     // A field in double quotes runs on over the line end, as a cell with a
     // line break does; the lines after it are read ahead until it closes.
     // (`line` goes with the next read.)
     record_.assign(line.data(), line.size());
+    record_text = record_;
     input.Mark();
     std::size_t bytes = record_.size();
     std::uint64_t read_through = number;
@@ -347,6 +349,19 @@ bool RecordReader::Read(SlackView line, LineReader& input, const CodePage& page,
   if (reading_.all_empty) return false;  // an empty row, like a blank line
   if (number == 1 && IsHeaderRow(reading_, text_)) {
     note(number, "the first line is a header row (category, organisation, status); skipped");
+    return false;
+  }
+  if (!reading_.usable && std::count(record_text.begin(), record_text.end(), ';') >= 2) {
+    // A spreadsheet in a continental locale separates with semicolons. Taken
+    // for the separator, one stray line first could make a comma list read
+    // as nothing; so the list is not read that way, and the log says why
+    // once, not on every line.
+    if (!told_semicolons_) {
+      told_semicolons_ = true;
+      note(number,
+           "fewer than two separating commas, but semicolons: a list separated by semicolons (a spreadsheet's CSV "
+           "in a continental locale) is not read; save it with commas; this line and every one like it skipped");
+    }
     return false;
   }
   if (reading_.Irregular()) note(number, DescribeIrregularities(reading_, text_, page));

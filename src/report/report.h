@@ -142,7 +142,8 @@ class RecordReader {
   // line. True when the record is a closure: Text() and Reading() then hold
   // it, with every line break in a field stored as CR LF, as the page
   // stores line ends. False for an empty row, a header row or a record with
-  // fewer than three fields.
+  // fewer than three fields. Lines skipped that hold two semicolons (a list
+  // separated by semicolons) are told of once, at the first.
   bool Read(SlackView line, LineReader& input, const CodePage& page, ListNotes* notes);
   const std::string& Text() const { return text_; }
   const LineReading& Reading() const { return reading_; }
@@ -152,6 +153,7 @@ class RecordReader {
   std::string record_;
   LineReading reading_;
   std::uint64_t alone_through_ = 0;  // lines up to this one are read on their own
+  bool told_semicolons_ = false;
 };
 
 enum class ConvertResult { Ok, ReadFailed, WriteFailed };

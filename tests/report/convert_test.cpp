@@ -166,6 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
                  V{"H", "<c>S</c>", "<o>O is C</o>", "<c>Category</c>", "<o>Organisation is Status</o>"}},
         PageCase{"column_names_with_another_field", "Category,Organisation,Status,Notes\n",
                  V{"H", "<c>Category</c>", "<o>Organisation is Status, Notes</o>"}},
+        // A list separated by semicolons is not guessed at: its lines are
+        // skipped (the log says why, once).
+        PageCase{"semicolons", "Schools;Oak;Closed\n\"S\",\"O\",\"C\"\nSchools;Elm;\"Open; late\"\n",
+                 V{"H", "H", "<c>S</c>", "<o>O is C</o>"}},
         PageCase{"markup_and_percent_unchanged", "\"<b>&amp;\",\"%s %d\\n\",\"100%\"\n",
                  V{"H", "<c><b>&amp;</c>", "<o>%s %d\\n is 100%</o>"}}),
     [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
@@ -371,6 +375,25 @@ TEST(Convert, NotesNameTheFirstLineOfARecord) {
                      {4, "the status holds a double quote but is not in double quotes; read as \"5\" c\""},
                      {5, "the status has no closing double quote; read to the end of the line as \"never closed\""},
                      {7, "the line has 4 fields; the status and the fields after it read as \"f, g\""}}));
+}
+
+TEST(Convert, ASemicolonListIsToldOfOnce) {
+  std::string input;
+  for (int i = 0; i < 50; ++i) input += "Schools;School " + std::to_string(i) + ";Closed\r\n";
+  input += "Schools,Oak\r\n";
+  MemorySource source(input);
+  LineReader in(source);
+  StringSink sink;
+  TextWriter out(sink);
+  ListNotes notes;
+  ASSERT_EQ(ConvertClosureList(out, &in, Short(), kSingleByte, &notes), ConvertResult::Ok);
+  ASSERT_EQ(notes.shown.size(), 2u);
+  EXPECT_EQ(notes.shown[0].line_number, 1u);
+  EXPECT_EQ(notes.shown[0].text,
+            "fewer than two separating commas, but semicolons: a list separated by semicolons (a spreadsheet's CSV in "
+            "a continental locale) is not read; save it with commas; this line and every one like it skipped");
+  EXPECT_EQ(notes.shown[1].line_number, 51u);
+  EXPECT_EQ(notes.not_shown, 0u);
 }
 
 TEST(Convert, AFailingOutputStopsTheConversion) {
