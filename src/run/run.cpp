@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "os/filetext.h"
 #include "os/localtime.h"
 #include "os/process.h"
 #include "os/rawfile.h"
@@ -102,10 +103,24 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     ListNotes notes;
     {
       const TextBlocks blocks = TextBlocksFor(input_open ? IdentityOf(input).size : 0);
+      // A list in UTF-16 (PowerShell's, a spreadsheet's "Unicode text") is
+      // read converted to the code page, as the settings file is.
+      CodePageSource list_text(input);
       std::optional<LineReader> lines;
-      if (input_open) lines.emplace(input, blocks.read);
+      if (input_open) lines.emplace(list_text, blocks.read);
       TextWriter page_text(output, blocks.write);
       converted = ConvertClosureList(page_text, lines ? &*lines : nullptr, fragments, page, &notes);
+      if (list_text.Converted()) {
+        notes.Add(1, "UTF-16 text; read converted to the character set of the locale");
+      }
+      if (list_text.FirstLackingLine() != 0) {
+        notes.Add(list_text.FirstLackingLine(),
+                  "a character the locale's character set lacks, from this line on; read as '?'");
+      }
+      if (!list_text.Reason().empty()) {
+        std::fprintf(stderr, "%s: can't read the closure list %s: %s\n", program_name.c_str(), input_path.c_str(),
+                     list_text.Reason().c_str());
+      }
     }
     input.Close();
     // Lines that had to be guessed at are read as well as they can be and the

@@ -151,6 +151,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"category\",\"organization\",\"status\"\r\n\"Schools\",\"Oak\",\"Closed\"\r\n",
                    {Heading(), Heading(), Category("Schools"), Org("Oak", "Closed")},
                    ":1: the first line is a header row (category, organisation, status); skipped\n"},
+        // PowerShell's Out-File and a spreadsheet's "Unicode text": UTF-16
+        // with its mark, converted as the settings file is.
+        ExportCase{"utf16_little_endian",
+                   Utf16(u"\"Schools\",\"Caf\xE9 \x4E2D\",\"Closed\"\r\n\"Schools\",\"Elm\",\"Open\"\r\n", false),
+                   {Heading(), Category("Schools"), Org("Caf\xC3\xA9 \xE4\xB8\xAD", "Closed"), Org("Elm", "Open")},
+                   ":1: UTF-16 text; read converted to the character set of the locale\n"},
+        ExportCase{"utf16_big_endian_with_a_header_row",
+                   Utf16(u"Category,Organisation,Status\nSchools,Elm,Open\n", true),
+                   {Heading(), Heading(), Category("Schools"), Org("Elm", "Open")},
+                   ":1: the first line is a header row (category, organisation, status); skipped\n"
+                   ":1: UTF-16 text; read converted to the character set of the locale\n"},
         // A quote never closed takes no line after it.
         ExportCase{"unclosed_quote",
                    "\"Schools\",\"Oak\",\"Closed\nSchools,Elm,Open\n\"Schools\",\"Ash\",\"Late\"\n",
