@@ -161,8 +161,9 @@ enum class ConvertResult { Ok, ReadFailed, WriteFailed };
 // Writes the whole page into `output` from the lines of `input` (or, when
 // `input` is null, with the no-closure notice) and `fragments`, and flushes
 // it; the list's lines are text in `page`. Reads the input to its end. Stops
-// at the first read or write failure and says which. Irregular lines go into
-// `notes`, when given.
+// at the first read or write failure and says which. Irregular records go
+// into `notes`, when given, and so does, under a UTF-8 `page`, the first line
+// that is not UTF-8.
 ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const ReportFragments& fragments,
                                  const CodePage& page, ListNotes* notes = nullptr);
 
