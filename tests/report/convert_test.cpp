@@ -309,6 +309,32 @@ TEST(Convert, TheFastRoadReadsLikeTheFieldByFieldReading) {
   }
 }
 
+// Records that run on over line ends are read ahead and, when they do not
+// close, read again from memory: the page and the notes must not depend on
+// where the blocks the list is read in end.
+TEST(Convert, RecordsOverSeveralLinesReadAlikeInAnyBlocks) {
+  static const char kBytes[] = {'"', '"', ',', ',', '\n', '\n', '\r', 'a', 'S'};
+  std::mt19937 gen(27);
+  for (int list = 0; list < 300; ++list) {
+    std::string input;
+    for (int n = static_cast<int>(gen() % 400); n > 0; --n) input.push_back(kBytes[gen() % sizeof kBytes]);
+    const auto convert = [&input](std::size_t block) {
+      MemorySource source(input);
+      LineReader in(source, block);
+      StringSink sink;
+      TextWriter out(sink);
+      ListNotes notes;
+      EXPECT_EQ(ConvertClosureList(out, &in, Short(), kSingleByte, &notes), ConvertResult::Ok);
+      std::string all = sink.bytes;
+      for (const ListNotes::Note& note : notes.shown) all += std::to_string(note.line_number) + note.text + "\n";
+      return all + std::to_string(notes.not_shown);
+    };
+    const std::string whole = convert(LineReader::kDefaultBlock);
+    ASSERT_EQ(convert(1), whole) << testing::PrintToString(input);
+    ASSERT_EQ(convert(3), whole) << testing::PrintToString(input);
+  }
+}
+
 TEST(Convert, TwentyIrregularLinesAreDescribedAndTheRestCounted) {
   std::string input;
   for (int i = 0; i < 25; ++i) input += "\"S\",\"o\",5\" s\n\"S\",\"o\",\"s\"\n";
