@@ -152,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"empty_rows_are_blank_lines",
                  "\"Sports\",\"A\",\"x\"\n,,\n\"\",\"\",\"\"\n , \n\"Sports\",\"B\",\"y\"\n",
                  V{"H", "<c>Sports</c>", "<o>A is x</o>", "<o>B is y</o>"}},
-        PageCase{"empty_rows_first", "\"\",\"\",\"\"\n,,\r\n\"S\",\"A\",\"x\"\n",
-                 V{"H", "<c>S</c>", "<o>A is x</o>"}},
+        PageCase{"empty_rows_first", "\"\",\"\",\"\"\n,,\r\n\"S\",\"A\",\"x\"\n", V{"H", "<c>S</c>", "<o>A is x</o>"}},
         PageCase{"a_stray_column",
                  "Schools,Oak Hill Elementary,Closed,\r\nSchools,Riverside,\"Two hours late\",\r\n"
                  "\"Schools\",\"Elm\",\"Open\",\"\"\r\n",
