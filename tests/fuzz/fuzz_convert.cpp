@@ -56,8 +56,21 @@ void CheckSearches(std::string_view s, char ch, const std::array<bool, 256>& lea
 
 struct RefFields {
   bool usable = false;
+  // A quoted field still open at the end of the line: the record may run on
+  // over the next lines, which this reference does not follow.
+  bool open_at_end = false;
+  bool header_row = false;
   std::string category, org, status;
 };
+
+bool SameLetters(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
 
 // The list's reading, on a line split into characters first (a lead byte
 // and the byte after it are one, unless that byte is a quote): a comma
@@ -66,7 +79,9 @@ struct RefFields {
 // being one quote and any other quote kept; any other field runs to the next
 // comma, less the blanks at its end; carriage returns at the end of the line
 // and a byte-order mark at the start of the list are dropped; fields after
-// the third are joined to the status with ", ".
+// the third that hold text are joined to the status with ", ", empty ones
+// add nothing; a row of empty fields is no record; the list's first line
+// naming the three columns is a header row.
 RefFields RefRead(std::string_view line, bool first_line, const std::array<bool, 256>& lead) {
   if (first_line && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
   std::vector<std::string_view> chars;
@@ -81,11 +96,13 @@ RefFields RefRead(std::string_view line, bool first_line, const std::array<bool,
   const auto blank = [](std::string_view c) { return c == " " || c == "\t"; };
   const std::size_t n = chars.size();
   std::vector<std::string> fields;
+  bool open_at_end = false;
   std::size_t i = 0;
   for (;;) {
     std::string field;
     while (i < n && blank(chars[i])) ++i;
     if (i < n && chars[i] == "\"") {
+      bool closed = false;
       for (++i; i < n; ++i) {
         if (chars[i] == "\"") {
           if (i + 1 < n && chars[i + 1] == "\"") {
@@ -97,11 +114,13 @@ RefFields RefRead(std::string_view line, bool first_line, const std::array<bool,
           while (j < n && blank(chars[j])) ++j;
           if (j == n || chars[j] == ",") {
             i = j;
+            closed = true;
             break;
           }
         }
         field += chars[i];
       }
+      if (!closed) open_at_end = true;
     } else {
       const std::size_t start = i;
       std::size_t end = i;
@@ -115,12 +134,23 @@ RefFields RefRead(std::string_view line, bool first_line, const std::array<bool,
     ++i;  // the comma
   }
   RefFields r;
-  if (fields.size() < 3) return r;
+  r.open_at_end = open_at_end;
+  bool all_empty = true;
+  for (const std::string& field : fields) all_empty = all_empty && field.empty();
+  if (fields.size() < 3 || all_empty) return r;
   r.usable = true;
   r.category = fields[0];
   r.org = fields[1];
   r.status = fields[2];
-  for (std::size_t k = 3; k < fields.size(); ++k) r.status += ", " + fields[k];
+  bool extra_text = false;
+  for (std::size_t k = 3; k < fields.size(); ++k) {
+    if (fields[k].empty()) continue;
+    r.status += ", " + fields[k];
+    extra_text = true;
+  }
+  r.header_row = first_line && !extra_text && SameLetters(r.category, "category") &&
+                 (SameLetters(r.org, "organisation") || SameLetters(r.org, "organization")) &&
+                 SameLetters(r.status, "status");
   return r;
 }
 
@@ -158,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cr::TextWriter out(sink);
   if (cr::ConvertClosureList(out, &in, f, page) != cr::ConvertResult::Ok) __builtin_trap();
 
+  // Records over several lines are left to the unit tests of the reading.
   std::string expected = "<html>\r\n<body>\r\n";
   std::string current;
   bool heading_written = false;
@@ -172,7 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view line = text.substr(from, lf - from);
     from = next;
     const RefFields fields = RefRead(line, line.data() == text.data(), lead);
-    if (!fields.usable) continue;
+    if (fields.open_at_end) return 0;
+    if (!fields.usable || fields.header_row) continue;
     // The heading once, before the first closure, which always opens with
     // its category's heading.
     if (fields.category != current || !heading_written) {
