@@ -97,6 +97,19 @@ TEST_P(Exports, GiveThePageTheExportMeans) {
   EXPECT_EQ(Output(File("page.html")), BuiltInPage(c.body));
 }
 
+#ifdef _WIN32
+// Code page 1252, the tests' on Windows and Wine, lacks the Chinese character.
+const std::vector<std::string> kUtf16Body = {Heading(), Category("Schools"), Org("Caf\xE9 ?", "Closed"),
+                                             Org("Elm", "Open")};
+const char* const kUtf16Notes =
+    ":1: UTF-16 text; read converted to the character set of the locale\n"
+    ":1: a character the locale's character set lacks, from this line on; read as '?'\n";
+#else
+const std::vector<std::string> kUtf16Body = {Heading(), Category("Schools"), Org("Caf\xC3\xA9 \xE4\xB8\xAD", "Closed"),
+                                             Org("Elm", "Open")};
+const char* const kUtf16Notes = ":1: UTF-16 text; read converted to the character set of the locale\n";
+#endif
+
 const std::string kHilltop = Org("Hilltop Centre", "Closed\r\nReopens Tuesday, 9 am, if roads are clear");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,8 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         // with its mark, converted as the settings file is.
         ExportCase{"utf16_little_endian",
                    Utf16(u"\"Schools\",\"Caf\xE9 \x4E2D\",\"Closed\"\r\n\"Schools\",\"Elm\",\"Open\"\r\n", false),
-                   {Heading(), Category("Schools"), Org("Caf\xC3\xA9 \xE4\xB8\xAD", "Closed"), Org("Elm", "Open")},
-                   ":1: UTF-16 text; read converted to the character set of the locale\n"},
+                   kUtf16Body, kUtf16Notes},
         ExportCase{"utf16_big_endian_with_a_header_row",
                    Utf16(u"Category,Organisation,Status\nSchools,Elm,Open\n", true),
                    {Heading(), Category("Schools"), Org("Elm", "Open")},

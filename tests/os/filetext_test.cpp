@@ -114,15 +114,25 @@ TEST_F(FileTexts, AListSourceConvertsUtf16AndPassesAnythingElse) {
   // Long enough that a block edge falls inside a surrogate pair somewhere.
   std::u16string many_units;
   std::string many_utf8;
-  for (int i = 0; i < 5000; ++i) many_units += units, many_utf8 += utf8;
+#ifdef _WIN32
+  // Windows (and Wine) run the tests in code page 1252, which has the é and
+  // the dash but not the emoji: each of its two UTF-16 units reads as '?'.
+  const std::string converted = "\"Schools\",\"Caf\xE9 \x97 ??\",\"Closed\"\r\n";
+  const std::uint64_t lacking = 1;
+#else
+  const std::string converted = utf8;
+  const std::uint64_t lacking = 0;
+#endif
+  std::string many_converted;
+  for (int i = 0; i < 5000; ++i) many_units += units, many_utf8 += utf8, many_converted += converted;
   for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{65536}}) {
     for (const bool big_endian : {false, true}) {
       const std::string bytes = Utf16(many_units, big_endian);
       MemorySource file(bytes);
       CodePageSource source(file);
-      EXPECT_EQ(ReadAll(source, piece), many_utf8) << piece;
+      EXPECT_EQ(ReadAll(source, piece), many_converted) << piece;
       EXPECT_TRUE(source.Converted());
-      EXPECT_EQ(source.FirstLackingLine(), 0u);
+      EXPECT_EQ(source.FirstLackingLine(), lacking);
     }
     for (const std::string& plain : {utf8, "\xFF"s, "\xFF\xFF\xFE"s, ""s, "\xEF\xBB\xBFx"s}) {
       MemorySource file(plain);
