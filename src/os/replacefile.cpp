@@ -11,12 +11,17 @@ namespace sysfile {
 namespace {
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kRandomLetters = 8;
+// Between the old name and the random letters: what marks a file as this
+// program's new file. An operator's `.closures.html.20240305` or
+// `.closures.html.previous` is never taken for one.
+constexpr char kTag[] = ".closure-report-new.";
 
 }  // namespace
 
 std::string NewFilePrefix(const std::string& base, std::size_t name_max) {
-  const std::size_t room = name_max > kRandomLetters + 2 ? name_max - kRandomLetters - 2 : 0;
-  return "." + base.substr(0, room) + ".";
+  const std::size_t fixed = 1 + (sizeof kTag - 1) + kRandomLetters;
+  const std::size_t room = name_max > fixed ? name_max - fixed : 0;
+  return "." + base.substr(0, room) + kTag;
 }
 
 std::string NewFileName(const std::string& base, std::size_t name_max) {
@@ -55,6 +60,7 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
   path_ = path;
   page_ = page;
   error_.clear();
+  notes_.clear();
   const bool settings = purpose == ReplacePurpose::Settings;
   // A settings file that was there when read must still be there: one that
   // has gone meanwhile was the operator's doing.
@@ -105,8 +111,7 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
 
   // Every name of a hard-linked file must keep showing the same contents.
   if (facts_.links > 1) return StageInPlace();
-  placed_ = sysfile::FindPlace(target_, path, page_, place_);
-  if (!placed_ || !sysfile::CreateFresh(&place_, fresh_)) return StageInPlace();
+  if (!FindPlace() || !sysfile::CreateFresh(&place_, fresh_)) return StageInPlace();
   // What can't be carried over to a new file makes the old one be written in
   // place instead.
   if (!sysfile::CarryOver(target_, facts_, fresh_.file)) {
@@ -123,10 +128,24 @@ ReplaceOutcome FileReplacement::StageInPlace() {
   // known, and reserved, before its first byte is written.
   // In the file's folder where it can be, else wherever the system keeps
   // temporary files.
-  if (!placed_) placed_ = sysfile::FindPlace(target_, path_, page_, place_);
-  if (!(placed_ && sysfile::CreateFresh(&place_, fresh_)) && !sysfile::CreateFresh(nullptr, fresh_)) return Fail();
+  if (!(FindPlace() && sysfile::CreateFresh(&place_, fresh_)) && !sysfile::CreateFresh(nullptr, fresh_)) return Fail();
   way_ = ReplaceWay::InPlace;
   return ReplaceOutcome::Done;
+}
+
+bool FileReplacement::FindPlace() {
+  if (placed_) return true;
+  placed_ = sysfile::FindPlace(target_, path_, page_, place_);
+  // Leftovers of killed runs go whichever road this run takes: it is the
+  // next run in the folder that cleans up after a killed one.
+  if (placed_) {
+    std::vector<std::string> left_alone;
+    sysfile::SweepLeftovers(place_, facts_, left_alone);
+    for (const std::string& path : left_alone) {
+      notes_.push_back(path + " is named like a leftover of a killed run but is not one; left alone");
+    }
+  }
+  return placed_;
 }
 
 bool FileReplacement::Write(const char* data, std::size_t size) {
@@ -151,6 +170,25 @@ bool FileReplacement::Write(const char* data, std::size_t size) {
 }
 
 ReplaceOutcome FileReplacement::Commit() {
+  if (way_ == ReplaceWay::Replace && !sysfile::Sync(fresh_.file)) return Fail();
+  if (way_ == ReplaceWay::Replace || way_ == ReplaceWay::InPlace) {
+    // Runs that put a page in place at once take turns by the old page's
+    // lock (the settings file's is held since Open), from the check that the
+    // name still holds it to its removal: so the one run that replaces a page
+    // is the one that finds it still there, no run ever swaps another's page
+    // back out, and no run's leftover sweep takes an old page for a leftover
+    // while it is out of its place. A file system without locks goes on
+    // without.
+    if (purpose_ == ReplacePurpose::Page &&
+        sysfile::Lock(target_, true, sysfile::kLockWaitMs) == sysfile::Locked::Busy) {
+      Abandon();
+      return ReplaceOutcome::Locked;
+    }
+    if (Unsettled()) {
+      Abandon();
+      return ReplaceOutcome::Unsettled;
+    }
+  }
   switch (way_) {
     case ReplaceWay::None: return Fail(sysfile::Why::NotOpen);
     case ReplaceWay::Straight: {
@@ -160,7 +198,6 @@ ReplaceOutcome FileReplacement::Commit() {
       return ReplaceOutcome::Done;
     }
     case ReplaceWay::Replace: {
-      if (!sysfile::Sync(fresh_.file)) return Fail();
       switch (sysfile::Publish(place_, fresh_, target_, facts_, purpose_ == ReplacePurpose::Settings)) {
         case sysfile::Published::Done:
           created_ = false;
@@ -177,7 +214,13 @@ ReplaceOutcome FileReplacement::Commit() {
   // The settings file only ever gains keys: a shorter one would have lost
   // the operator's bytes.
   if (purpose_ == ReplacePurpose::Settings && written_ < facts_.identity.size) return Fail(sysfile::Why::Shorter);
-  if (!sysfile::Reserve(target_, written_) || !sysfile::CopyOver(fresh_.file, target_, written_, true) ||
+  // Written in place, a file can't change in one step: the copy is a single
+  // write where memory allows, and a full disk is found before any old byte
+  // changes, by the reservation or, where the file system has none, by
+  // writing what lies past the old end first.
+  const sysfile::Reserved room = sysfile::Reserve(target_, written_);
+  if (room == sysfile::Reserved::Failed ||
+      !sysfile::CopyOver(fresh_.file, target_, written_, true, room == sysfile::Reserved::Unsupported) ||
       !sysfile::Sync(target_)) {
     return Fail();
   }
@@ -186,10 +229,25 @@ ReplaceOutcome FileReplacement::Commit() {
   return ReplaceOutcome::Done;
 }
 
+bool FileReplacement::Unsettled() const {
+  // An operator's save that empties the file first and writes it after (a
+  // shell's `>`, some editors over a share) may be under way: what it still
+  // writes would go to the old file once this one took its place. The file
+  // system's own clock, read from the new file just written, tells how long
+  // ago the file changed, whatever the clock of the machine or of the run.
+  constexpr std::int64_t kSettleSeconds = 10;
+  if (purpose_ != ReplacePurpose::Settings || created_ || facts_.identity.size != 0) return false;
+  const FileIdentity now = IdentityOf(fresh_.file);
+  const std::int64_t since = now.modified - facts_.identity.modified;
+  return now.exists && since < kSettleSeconds * sysfile::kModifiedPerSecond &&
+         since > -kSettleSeconds * sysfile::kModifiedPerSecond;
+}
+
 void FileReplacement::Abandon() {
   if (fresh_.file != sysfile::kNoFile || !fresh_.name.empty()) sysfile::Discard(placed_ ? &place_ : nullptr, fresh_);
-  // An empty file this run created for a page it never made goes again.
-  if (created_ && target_ != sysfile::kNoFile) {
+  // An empty file this run created for a page it never made goes again; one
+  // that is no longer empty is someone else's by now.
+  if (created_ && target_ != sysfile::kNoFile && IdentityOf(target_).size == 0) {
     sysfile::Place place;
     if (placed_ || sysfile::FindPlace(target_, path_, page_, place)) sysfile::Unlink(placed_ ? place_ : place, target_);
     sysfile::ClosePlace(place);

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "os/rawfile.h"
 #include "os/replacefile_system.h"
@@ -54,7 +55,9 @@ enum class ReplaceOutcome {
   Failed,          // an error of the system; ErrorText() says which
   WriteProtected,  // a settings file no one should write: left alone
   Changed,         // the file is no longer the one read (or opened): left alone
-  Locked,          // another run held the settings file's lock too long: left alone
+  Locked,          // another run held the file's lock too long: left alone
+  Unsettled,       // a settings file that is empty and changed moments ago,
+                   // perhaps by a save under way: left alone
 };
 
 class FileReplacement : public ByteSink {
@@ -81,7 +84,10 @@ class FileReplacement : public ByteSink {
   // Flushes the new contents to disk and puts them in the old file's place;
   // a replacement the system refuses by name (a bind-mounted file, another
   // volume) becomes a copy in place, with its room reserved first. Anything
-  // but Done leaves the old file as it was and no new file behind.
+  // but Done leaves the old file as it was and no new file behind (in place,
+  // a failure of the system during the copy itself excepted). Runs committing
+  // one page at once take turns: the first replaces it, the others find it
+  // Changed.
   ReplaceOutcome Commit();
 
   // Drops the new contents and removes the new file; the old file stays (a
@@ -91,10 +97,18 @@ class FileReplacement : public ByteSink {
   // The system's description of the error that ended Open, Write or Commit.
   const std::string& ErrorText() const { return error_; }
 
+  // Sentences for the log about files of the folder that Open left alone,
+  // each naming one (named like a new file of this program's, not one).
+  const std::vector<std::string>& Notes() const { return notes_; }
+
  private:
   ReplaceOutcome Fail();
   ReplaceOutcome Fail(sysfile::Why why);
   ReplaceOutcome StageInPlace();
+  // Finds place_ once, and sweeps the leftovers of killed runs there.
+  bool FindPlace();
+  // True for a settings file that a save may be writing just now.
+  bool Unsettled() const;
 
   ReplacePurpose purpose_ = ReplacePurpose::Page;
   ReplaceWay way_ = ReplaceWay::None;
@@ -109,6 +123,7 @@ class FileReplacement : public ByteSink {
   std::uint64_t written_ = 0;  // bytes written so far
   std::uint64_t started_ = 0;  // of which the disk was asked to start writing out
   std::string error_;
+  std::vector<std::string> notes_;
 };
 
 }  // namespace cr

@@ -9,15 +9,23 @@
 #include <limits.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -80,37 +88,8 @@ bool Names(int folder, const std::string& name, int fd) {
          SameFile(at, open);
 }
 
-// Removes the new files of killed runs beside `base` in `folder`: a new file
-// that has a name is locked while its run lives, so one whose lock is free
-// is a leftover.
-void SweepLeftovers(int folder, const std::string& base) {
-  const int list_fd = Retrying([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (list_fd < 0) return;
-  DIR* list = ::fdopendir(list_fd);
-  if (list == nullptr) {
-    ::close(list_fd);
-    return;
-  }
-  // The folder may be a web server's, with thousands of files: each entry
-  // costs a comparison with the prefix, built once.
-  const std::string prefix = NewFilePrefix(base, NameMax(folder));
-  while (const struct dirent* entry = ::readdir(list)) {
-    if (!IsNewFileName(entry->d_name, prefix)) continue;
-    const std::string name = entry->d_name;
-    const int fd = Retrying(
-        [&] { return ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
-    if (fd < 0) continue;
-    if (Retrying([&] { return calls.flock(fd, LOCK_EX | LOCK_NB); }) == 0 && Names(folder, name, fd)) {
-      ::unlinkat(folder, name.c_str(), 0);
-    }
-    ::close(fd);
-  }
-  ::closedir(list);
-}
-
 // Gives the unnamed file `fresh` a name of its own in the place's folder.
 bool LinkIn(const Place& place, Fresh& fresh) {
-  SweepLeftovers(Fd(place.folder), place.name);
   const std::size_t name_max = NameMax(Fd(place.folder));
   const std::string self = SelfPath(Fd(fresh.file));
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -146,7 +125,21 @@ bool NameOf(int fd, std::string& folder, std::string& name) {
   return !name.empty();
 }
 
+// True when names made in `folder` could not be removed again: an
+// append-only folder (chattr +a) takes new names but lets none go.
+bool AppendOnly(int folder) {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  int flags = 0;
+  return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+#else
+  (void)folder;
+  return false;
+#endif
+}
+
 }  // namespace
+
+const std::int64_t kModifiedPerSecond = 1000000000;
 
 SystemCalls& Calls() { return calls; }
 const SystemCalls& DefaultCalls() { return kDefaultCalls; }
@@ -171,11 +164,26 @@ Opened OpenTarget(const std::string& path, bool create, bool fifo_waits, Native&
   const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0);
   Opened opened = Opened::Existing;
   int fd = -1;
+  bool dangling = false;
   if (create) {
     fd = Retrying([&] { return calls.open(path.c_str(), flags | O_EXCL, 0666); });
     if (fd >= 0) opened = Opened::Created;
+    if (fd < 0 && errno == EEXIST) {
+      // O_EXCL never follows a link; a link that names no file yet has the
+      // plain open below create that file, which a failed run then removes.
+      struct stat st;
+      dangling =
+          ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+      errno = EEXIST;
+    }
   }
-  if (fd < 0 && (!create || errno == EEXIST)) fd = Retrying([&] { return calls.open(path.c_str(), flags, 0666); });
+  if (fd < 0 && (!create || errno == EEXIST)) {
+    fd = Retrying([&] { return calls.open(path.c_str(), flags, 0666); });
+    struct stat st;
+    if (fd >= 0 && dangling && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+      opened = Opened::Created;
+    }
+  }
   if (fd < 0 && errno == ENXIO && fifo_waits) {
     // A FIFO with no reader yet: wait for one, as any writer of one does.
     fd = Retrying([&] { return calls.open(path.c_str(), flags & ~O_NONBLOCK, 0666); });
@@ -193,6 +201,7 @@ bool Describe(Native file, Facts& facts) {
   facts.regular = S_ISREG(st.st_mode);
   facts.frozen = (st.st_mode & 0222) == 0;
   facts.mode = st.st_mode & 07777;
+  facts.owner = static_cast<std::uint64_t>(st.st_uid);
   facts.links = static_cast<std::uint64_t>(st.st_nlink);
   facts.identity.exists = true;
   facts.identity.device = static_cast<std::uint64_t>(st.st_dev);
@@ -248,8 +257,58 @@ void ClosePlace(Place& place) {
   place = Place();
 }
 
+void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone) {
+  const int folder = Fd(place.folder);
+  const int list_fd = Retrying([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (list_fd < 0) return;
+  DIR* list = ::fdopendir(list_fd);
+  if (list == nullptr) {
+    ::close(list_fd);
+    return;
+  }
+  // What a run makes: a regular file of its own with one name, or, made by
+  // root over another user's file, of that user's. Anything else under such
+  // a name (a FIFO, a link, another user's file, an operator's copy linked to
+  // the page) was put there by someone else, and is theirs.
+  const uid_t self = ::geteuid();
+  const auto made_by_a_run = [&](const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+           (st.st_uid == self || static_cast<std::uint64_t>(st.st_uid) == old.owner);
+  };
+  // The folder may be a web server's, with thousands of files: each entry
+  // costs a comparison with the prefix, built once.
+  const std::string prefix = NewFilePrefix(place.name, NameMax(folder));
+  while (const struct dirent* entry = ::readdir(list)) {
+    if (!IsNewFileName(entry->d_name, prefix)) continue;
+    const std::string name = entry->d_name;
+    struct stat seen;
+    if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    if (!made_by_a_run(seen)) {
+      left_alone.push_back(place.folder_path + name);
+      continue;
+    }
+    const int fd = Retrying(
+        [&] { return ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+    if (fd < 0) continue;
+    // A live run holds its new file's lock, and, while an old file is out of
+    // its place under such a name, that file's: a lock that can be taken is a
+    // dead run's.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && SameFile(st, seen) && made_by_a_run(st) &&
+        Retrying([&] { return calls.flock(fd, LOCK_EX | LOCK_NB); }) == 0 && Names(folder, name, fd)) {
+      ::unlinkat(folder, name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(list);
+}
+
 bool CreateFresh(const Place* place, Fresh& fresh) {
   Discard(place, fresh);
+  if (place != nullptr && AppendOnly(Fd(place->folder))) {
+    errno = EPERM;
+    return false;
+  }
   int folder;
   std::string folder_path;
   if (place != nullptr) {
@@ -268,16 +327,18 @@ bool CreateFresh(const Place* place, Fresh& fresh) {
     fresh.file = fd;
     return true;
   }
-  if (fd >= 0) ::close(fd);  // no /proc to link it in by
-  if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return false;
+  if (fd >= 0) {
+    ::close(fd);  // no /proc to link it in by: a named file instead
+    fd = -1;
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+    return false;
+  }
 
   // A named file, locked for as long as it lives.
   int dir = folder;
   if (place == nullptr) {
     dir = Retrying([&] { return ::open(in, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (dir < 0) return false;
-  } else {
-    SweepLeftovers(dir, place->name);
   }
   const std::size_t name_max = NameMax(dir);
   const std::string base = place != nullptr ? place->name : "closure-report";
@@ -403,7 +464,11 @@ Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old
                                             st.st_mtim.tv_nsec == was.st_mtim.tv_nsec));
   };
   const auto refused = [](int code) { return code == EBUSY || code == EXDEV || code == EPERM || code == ETXTBSY; };
+  // Another run that replaced the page first has put its own there: it
+  // stays. (Runs take turns here by the old file's lock, so none can come
+  // between this check and the exchange.)
   struct stat out;
+  if (::fstatat(dir, place.name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !is_old(out)) return Published::Changed;
   if (Retrying([&] { return calls.renameat2(dir, fresh.name.c_str(), dir, place.name.c_str(), RENAME_EXCHANGE); }) ==
       0) {
     if (::fstatat(dir, fresh.name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !is_old(out)) {
@@ -418,11 +483,8 @@ Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old
   } else {
     if (refused(errno)) return Published::Refused;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Published::Failed;
-    // No exchange on this file system: the check and the rename are two
-    // steps, with a save made between them lost.
-    if (::fstatat(dir, place.name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !is_old(out)) {
-      return Published::Changed;
-    }
+    // No exchange on this file system: the check above and the rename are
+    // two steps, with an operator's save made between them lost.
     if (Retrying([&] { return calls.renameat2(dir, fresh.name.c_str(), dir, place.name.c_str(), 0); }) != 0) {
       return refused(errno) ? Published::Refused : Published::Failed;
     }
@@ -432,38 +494,85 @@ Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old
   return Published::Done;
 }
 
-bool Reserve(Native file, std::uint64_t size) {
-  if (size == 0) return true;
+Reserved Reserve(Native file, std::uint64_t size) {
+  if (size == 0) return Reserved::Yes;
   if (Retrying([&] { return calls.fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)); }) == 0) {
-    return true;
+    return Reserved::Yes;
   }
-  return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;
+  return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? Reserved::Unsupported : Reserved::Failed;
 }
 
-bool CopyOver(Native from, Native to, std::uint64_t size, bool cut) {
-  std::vector<char> block(1 << 17);
-  for (std::uint64_t at = 0; at < size;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - at));
-    const ssize_t got = Retrying([&] { return ::pread(Fd(from), block.data(), want, static_cast<off_t>(at)); });
+namespace {
+
+bool ReadAt(int fd, char* data, std::size_t size, std::uint64_t at) {
+  while (size > 0) {
+    const ssize_t got = Retrying([&] { return ::pread(fd, data, size, static_cast<off_t>(at)); });
     if (got <= 0) {
-      if (got == 0) errno = EIO;
+      if (got == 0) errno = EIO;  // the staged file is shorter than written: never so
       return false;
     }
-    for (ssize_t put = 0; put < got;) {
-      const ssize_t n = Retrying([&] {
-        return calls.pwrite(Fd(to), block.data() + put, static_cast<std::size_t>(got - put),
-                            static_cast<off_t>(at) + put);
-      });
-      if (n <= 0) {
-        if (n == 0) errno = EIO;
-        return false;
-      }
-      put += n;
-    }
+    data += got;
+    size -= static_cast<std::size_t>(got);
     at += static_cast<std::uint64_t>(got);
   }
+  return true;
+}
+
+bool WriteAt(int fd, const char* data, std::size_t size, std::uint64_t at) {
+  while (size > 0) {
+    const ssize_t put = Retrying([&] { return calls.pwrite(fd, data, size, static_cast<off_t>(at)); });
+    if (put <= 0) {
+      if (put == 0) errno = EIO;
+      return false;
+    }
+    data += put;
+    size -= static_cast<std::size_t>(put);
+    at += static_cast<std::uint64_t>(put);
+  }
+  return true;
+}
+
+// Copies bytes [begin, end) of `from` to the same place in `to`: all read
+// first, then written with one call, so that a page of any usual size is
+// mixed only for the moment of that one call. A page larger than memory
+// allows goes in the largest pieces it does.
+bool CopyRange(int from, int to, std::uint64_t begin, std::uint64_t end) {
+  constexpr std::uint64_t kOneWrite = std::uint64_t{64} << 20;
+  std::size_t piece = static_cast<std::size_t>(std::min(end - begin, kOneWrite));
+  std::unique_ptr<char[]> buffer;
+  while (piece > 0 && !(buffer = std::unique_ptr<char[]>(new (std::nothrow) char[piece]))) piece /= 2;
+  for (std::uint64_t at = begin; at < end;) {
+    if (!buffer) {
+      errno = ENOMEM;
+      return false;
+    }
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(piece, end - at));
+    if (!ReadAt(from, buffer.get(), size, at) || !WriteAt(to, buffer.get(), size, at)) return false;
+    at += size;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first) {
   struct stat st;
-  if (!cut || ::fstat(Fd(to), &st) != 0 || static_cast<std::uint64_t>(st.st_size) <= size) return true;
+  if (::fstat(Fd(to), &st) != 0) return false;
+  const std::uint64_t old_size = static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t head = size;
+  if (tail_first && size > old_size) {
+    // Only what lies past the old end needs new room: written first, a full
+    // disk is found while every old byte is still as it was.
+    if (!CopyRange(Fd(from), Fd(to), old_size, size)) {
+      const int error = errno;
+      Retrying([&] { return ::ftruncate(Fd(to), static_cast<off_t>(old_size)); });
+      errno = error;
+      return false;
+    }
+    head = old_size;
+  }
+  if (!CopyRange(Fd(from), Fd(to), 0, head)) return false;
+  if (!cut || old_size <= size) return true;
   return Retrying([&] { return ::ftruncate(Fd(to), static_cast<off_t>(size)); }) == 0;
 }
 

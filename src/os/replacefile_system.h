@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/nativefile.h"
 #include "os/rawfile.h"
@@ -44,8 +45,9 @@ bool IsDenial(int code);
 // What the open file is.
 struct Facts {
   bool regular = false;
-  bool frozen = false;  // no one may write it: no write permission bit at all, or the read-only attribute
-  unsigned mode = 0;    // POSIX permission bits
+  bool frozen = false;      // no one may write it: no write permission bit at all, or the read-only attribute
+  unsigned mode = 0;        // POSIX permission bits
+  std::uint64_t owner = 0;  // POSIX user id
   std::uint64_t links = 1;
   FileIdentity identity;
 };
@@ -78,6 +80,13 @@ struct Place {
 bool FindPlace(Native file, const std::string& path, const CodePage& page, Place& place);
 void ClosePlace(Place& place);
 
+// Removes from `place`'s folder the new files that killed runs left of the
+// file there, `old`: only what a run provably made, a regular file with one
+// link, of the running user's or of `old`'s owner (whose a new file becomes),
+// named by NewFileName and no longer locked by a live run. Files named so
+// that are anything else are left, their paths added to `left_alone`.
+void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone);
+
 // A new file for the new contents.
 struct Fresh {
   Native file = kNoFile;
@@ -85,8 +94,9 @@ struct Fresh {
 };
 // In `place`'s folder (for a replacement by rename), or anywhere the system
 // keeps temporary files when `place` is null (to stage contents copied in
-// place later). A new file that has a name is locked while it lives, and
-// leftovers of killed runs whose lock is free are removed first.
+// place later). A new file that has a name is locked while it lives. False,
+// with nothing made, in a folder where a name once made could not be removed
+// again (append-only).
 bool CreateFresh(const Place* place, Fresh& fresh);
 // Gives `fresh` the old file's owner and group (where allowed), extended
 // attributes and permission bits.
@@ -110,12 +120,16 @@ enum class Published {
 Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old, bool exact);
 
 // Reserves room for `size` bytes of `file` without changing its size, so that
-// a full disk is found before a byte changes. True where the file system
-// can't reserve.
-bool Reserve(Native file, std::uint64_t size);
-// Copies the first `size` bytes of `from` over the start of `to`; with `cut`,
-// `to` then ends there.
-bool CopyOver(Native from, Native to, std::uint64_t size, bool cut);
+// a full disk is found before a byte changes: Yes, Unsupported where the file
+// system can't reserve, Failed (a full disk, an error).
+enum class Reserved { Yes, Unsupported, Failed };
+Reserved Reserve(Native file, std::uint64_t size);
+// Copies the first `size` bytes of `from` over the start of `to`, with as few
+// writes as memory allows (one for any page of a usual size); with `cut`,
+// `to` then ends there. With `tail_first`, the bytes past `to`'s old end are
+// written first, and a failure there (a full disk) cuts `to` back to its old
+// length with none of its old bytes changed.
+bool CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first);
 
 // Closes `fresh` and removes its name, if it has one and it still names it.
 void Discard(const Place* place, Fresh& fresh);
@@ -123,9 +137,14 @@ void Discard(const Place* place, Fresh& fresh);
 void Unlink(const Place& place, Native file);
 void Close(Native& file);
 
+// Units of FileIdentity::modified in one second.
+extern const std::int64_t kModifiedPerSecond;
+
 // The new file's name for a file named `base`: the old name behind a dot
-// (hidden, and plainly the page's or the settings file's to an operator) and
-// eight random letters and digits, cut to fit within `name_max` bytes.
+// (hidden, and plainly the page's or the settings file's to an operator),
+// the program's own tag, which no person would choose for a file of theirs,
+// and eight random letters and digits; `base` is cut to fit within
+// `name_max` bytes.
 std::string NewFileName(const std::string& base, std::size_t name_max);
 // What every NewFileName(base, name_max) begins with.
 std::string NewFilePrefix(const std::string& base, std::size_t name_max);

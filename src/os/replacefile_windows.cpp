@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "os/replacefile.h"
@@ -58,6 +59,8 @@ bool Seek(HANDLE h, std::uint64_t at) {
 }
 
 }  // namespace
+
+const std::int64_t kModifiedPerSecond = 10000000;
 
 int LastError() { return static_cast<int>(GetLastError()); }
 void SetError(int code) { SetLastError(static_cast<DWORD>(code)); }
@@ -142,6 +145,13 @@ bool FindPlace(Native file, const std::string& path, const CodePage& page, Place
 
 void ClosePlace(Place& place) { place = Place(); }
 
+void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone) {
+  // A new file is marked for deletion on close from its making to the
+  // moment it is whole and takes the old file's place: a killed run leaves
+  // nothing to sweep.
+  (void)place, (void)old, (void)left_alone;
+}
+
 bool CreateFresh(const Place* place, Fresh& fresh) {
   Discard(place, fresh);
   std::string folder;
@@ -221,29 +231,79 @@ Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old
   return Published::Refused;
 }
 
-bool Reserve(Native file, std::uint64_t size) {
+Reserved Reserve(Native file, std::uint64_t size) {
+  // Only room past the end is reserved: an allocation below the file's size
+  // would cut the old file before a new byte is written.
+  LARGE_INTEGER now;
+  if (!GetFileSizeEx(H(file), &now)) return Reserved::Failed;
+  if (size <= static_cast<std::uint64_t>(now.QuadPart)) return Reserved::Yes;
   FILE_ALLOCATION_INFO info;
   info.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-  if (SetFileInformationByHandle(H(file), FileAllocationInfo, &info, sizeof info)) return true;
+  if (SetFileInformationByHandle(H(file), FileAllocationInfo, &info, sizeof info)) return Reserved::Yes;
   const DWORD error = GetLastError();
-  return error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL;
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? Reserved::Failed : Reserved::Unsupported;
 }
 
-bool CopyOver(Native from, Native to, std::uint64_t size, bool cut) {
-  if (!Seek(H(from), 0) || !Seek(H(to), 0)) return false;
-  std::vector<char> block(1 << 17);
-  for (std::uint64_t at = 0; at < size;) {
-    const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(block.size(), size - at));
-    DWORD got = 0;
-    if (!ReadFile(H(from), block.data(), want, &got, nullptr)) return false;
-    if (got == 0) {
-      SetLastError(ERROR_HANDLE_EOF);
+namespace {
+
+// Copies bytes [begin, end) of `from` to the same place in `to`: all read
+// first, then written in one go where memory allows.
+bool CopyRange(HANDLE from, HANDLE to, std::uint64_t begin, std::uint64_t end) {
+  constexpr std::uint64_t kOneWrite = std::uint64_t{64} << 20;
+  std::size_t piece = static_cast<std::size_t>(std::min(end - begin, kOneWrite));
+  std::vector<char> block;
+  while (piece > 0) {
+    try {
+      block.resize(piece);
+      break;
+    } catch (const std::bad_alloc&) {
+      piece /= 2;
+    }
+  }
+  if (begin < end && block.empty()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  for (std::uint64_t at = begin; at < end;) {
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), end - at));
+    if (!Seek(from, at) || !Seek(to, at)) return false;
+    for (std::size_t got = 0; got < size;) {
+      DWORD n = 0;
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
+      if (!ReadFile(from, block.data() + got, want, &n, nullptr)) return false;
+      if (n == 0) {
+        SetLastError(ERROR_HANDLE_EOF);
+        return false;
+      }
+      got += n;
+    }
+    if (!WriteAll(to, block.data(), size)) return false;
+    at += size;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first) {
+  LARGE_INTEGER was;
+  if (!GetFileSizeEx(H(to), &was)) return false;
+  const std::uint64_t old_size = static_cast<std::uint64_t>(was.QuadPart);
+  std::uint64_t head = size;
+  if (tail_first && size > old_size) {
+    // Only what lies past the old end needs new room: written first, a full
+    // disk is found while every old byte is still as it was.
+    if (!CopyRange(H(from), H(to), old_size, size)) {
+      const DWORD error = GetLastError();
+      if (Seek(H(to), old_size)) SetEndOfFile(H(to));
+      SetLastError(error);
       return false;
     }
-    if (!WriteAll(H(to), block.data(), got)) return false;
-    at += got;
+    head = old_size;
   }
-  return !cut || SetEndOfFile(H(to)) != 0;
+  if (!CopyRange(H(from), H(to), 0, head)) return false;
+  if (!cut || old_size <= size) return true;
+  return Seek(H(to), size) && SetEndOfFile(H(to)) != 0;
 }
 
 void Discard(const Place* place, Fresh& fresh) {

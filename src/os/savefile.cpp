@@ -11,6 +11,7 @@ SaveResult SaveFileSafely(const std::string& path, const std::string& bytes, con
     result.outcome = file.Write(bytes.data(), bytes.size()) ? file.Commit() : ReplaceOutcome::Failed;
   }
   result.error = file.ErrorText();
+  result.notes = file.Notes();
   return result;
 }
 

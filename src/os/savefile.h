@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "os/rawfile.h"
 #include "os/replacefile.h"
@@ -11,7 +12,8 @@ namespace cr {
 
 struct SaveResult {
   ReplaceOutcome outcome = ReplaceOutcome::Done;
-  std::string error;  // the system's reason, for ReplaceOutcome::Failed
+  std::string error;               // the system's reason, for ReplaceOutcome::Failed
+  std::vector<std::string> notes;  // FileReplacement::Notes(): files beside it left alone
 };
 
 // Stores `bytes` as the whole contents of the file at `path`, the file that
@@ -22,7 +24,8 @@ struct SaveResult {
 // mode, attributes and hard links; copied in place, never shortened, where
 // that can't be done. Nothing is written when the file may not be written
 // (WriteProtected), is no longer the one read (Changed), stays locked by
-// another run (Locked), or is not a regular file (Failed).
+// another run (Locked), is empty and changed moments ago, as by a save under
+// way (Unsettled), or is not a regular file (Failed).
 SaveResult SaveFileSafely(const std::string& path, const std::string& bytes, const FileIdentity& read,
                           const CodePage& page);
 

@@ -117,7 +117,10 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
                               : SameFile(output_path, settings_path) ? "it is the settings file"
                               : IsStandardOutput(output_path)        ? "it is where standard output goes"
                                                                      : nullptr;
-    if (clash != nullptr || output.Open(output_path, ReplacePurpose::Page, page) != ReplaceOutcome::Done) {
+    const bool opened =
+        clash == nullptr && output.Open(output_path, ReplacePurpose::Page, page) == ReplaceOutcome::Done;
+    for (const std::string& note : output.Notes()) std::fprintf(stderr, "%s: %s\n", program_name.c_str(), note.c_str());
+    if (!opened) {
       std::printf("Can't open output file: %s", output_path.c_str());
       if (!input_open) say_about_list(cant_open_list);
       say_about_list("can't open the page " + output_path + ": " + (clash != nullptr ? clash : output.ErrorText()));
@@ -193,9 +196,17 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
                    static_cast<unsigned long long>(notes.not_shown), notes.not_shown == 1 ? "" : "s");
     }
 
-    if (converted == ConvertResult::WriteFailed || output.Commit() != ReplaceOutcome::Done) {
+    const ReplaceOutcome committed = converted == ConvertResult::WriteFailed ? ReplaceOutcome::Failed : output.Commit();
+    if (committed != ReplaceOutcome::Done) {
+      // A full disk, an I/O error and a lost race call for different
+      // remedies: the log says which it was.
+      const std::string reason = committed == ReplaceOutcome::Changed  ? "replaced by another run meanwhile"
+                                 : committed == ReplaceOutcome::Locked ? "kept locked by another process"
+                                                                       : output.ErrorText();
       output.Abandon();
       std::printf("Can't write output file: %s\n", output_path.c_str());
+      std::fprintf(stderr, "%s: can't write the page %s: %s\n", program_name.c_str(), output_path.c_str(),
+                   reason.c_str());
       return kReadOrWriteFailed;
     }
   } catch (const std::bad_alloc&) {

@@ -75,6 +75,7 @@ void Save(const std::string& path, const std::string& shown, const CodePage& pag
   }
   for (const IniFile::Edit& edit : ini.Edits()) settings.file.Replace(edit.at, edit.removed, edit.inserted);
   const SaveResult saved = SaveFileSafely(path, settings.file.Bytes(), settings.identity, page);
+  for (const std::string& note : saved.notes) say.Say(note);
   switch (saved.outcome) {
     case ReplaceOutcome::Done: break;
     case ReplaceOutcome::Failed:
@@ -88,6 +89,10 @@ void Save(const std::string& path, const std::string& shown, const CodePage& pag
       say.Say("settings file " + shown + " changed during the run; left for the next run");
       break;
     case ReplaceOutcome::Locked: say.Say(held_too_long); break;
+    case ReplaceOutcome::Unsettled:
+      say.Say("settings file " + path +
+              " is empty and changed moments ago, perhaps while being saved; left for the next run");
+      break;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "e2e.h"
+#include "os/replacefile_system.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -111,6 +112,38 @@ TEST_F(Publication, TheRunningProgramIsRefusedByTheOpen) {
   EXPECT_EQ(ReadFile(program_), program_bytes);
 }
 #endif
+
+// An operator saving the settings file by emptying it first and writing it
+// after (a shell's `>`, an editor saving over a share): a run that reads it
+// empty meanwhile makes its page with the built-in texts and leaves the file
+// to the save. A file that has been empty for a while is completed.
+TEST_F(Publication, AnEmptySettingsFileChangedMomentsAgoIsLeftToTheSave) {
+  const auto run = [&] {
+#ifdef _WIN32
+    return Run({"short.csv", "fresh.htm"});
+#else
+    // The clock library would show the program every file as changed at the
+    // frozen instant.
+    std::vector<std::string> env = Environment(kMarch5, "UTC0");
+    env.push_back("NO_FAKE_STAT=1");
+    return RunProcess(program_, {program_, "short.csv", "fresh.htm"}, dir_.path(), env);
+#endif
+  };
+  WriteFile(Settings(), "");
+  ProcessResult r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.err, std::string(kProgramName) + ": settings file " + Settings() +
+                       " is empty and changed moments ago, perhaps while being saved; left for the next run\n");
+  EXPECT_EQ(ReadFile(Settings()), "");
+  EXPECT_EQ(Output(File("fresh.htm")), short_page_);
+
+  fs::last_write_time(Settings(), fs::last_write_time(Settings()) - std::chrono::minutes(1));
+  r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Output(Settings()), settings_);
+}
 
 #ifndef _WIN32
 // Pipes, devices, limits, users and mounts are POSIX matters.
@@ -296,7 +329,8 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
          options.file_size_limit = 100000;
          return folder + "/page.htm";
        },
-       "long.csv", 5, "Can't write output file: PAGE\n", Case::kOldPage, false},
+       "long.csv", 5, "Can't write output file: PAGE\n", Case::kOldPage, false,
+       "closure-report: can't write the page PAGE: File too large\n"},
       {"list_read_error", [](const std::string& folder, ProcessOptions&) { return folder + "/page.htm"; },
        "/proc/self/mem", 5, "Can't read input file: LIST\n", Case::kOldPage, false},
       {"read_only_page",
@@ -330,7 +364,26 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
          WriteFile(folder + "/page.htm", old);
          return folder + "/page.htm";
        },
-       "long.csv", 5, "Can't write output file: PAGE\n", Case::kOldPage, true},
+       "long.csv", 5, "Can't write output file: PAGE\n", Case::kOldPage, true,
+       "closure-report: can't write the page PAGE: No space left on device\n"},
+      {"append_only_folder",
+       [](const std::string& folder, ProcessOptions&) {
+         // New names may be made there, but none removed or replaced.
+         return std::system(("chattr +a " + folder + " 2>/dev/null").c_str()) == 0 ? folder + "/page.htm"
+                                                                                   : std::string();
+       },
+       "long.csv", 0, "Completed successfully.\n", Case::kNewPage, true, "",
+       [](const std::string& folder) { std::system(("chattr -a " + folder).c_str()); }},
+      {"dangling_link_of_a_failed_run",
+       [](const std::string& folder, ProcessOptions&) {
+         fs::create_symlink("target.htm", folder + "/link.htm");
+         return folder + "/link.htm";
+       },
+       "/proc/self/mem", 5, "Can't read input file: LIST\n", Case::kOldPage, false, nullptr,
+       [](const std::string& folder) {
+         EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/target.htm"))) << "no empty page left at the target";
+         EXPECT_TRUE(fs::is_symlink(folder + "/link.htm"));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -395,6 +448,136 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
     if (std::string(c.name) == "symbolic_link") {
       EXPECT_TRUE(fs::is_symlink(page)) << "the link stays a link";
     }
+  }
+}
+
+// Without /proc (a container or a chroot that has none) new files have names
+// from the start; the page and the settings file are written all the same.
+TEST_F(Publication, WithoutProcThePageAndTheSettingsFileAreStillWritten) {
+  const std::vector<std::string> env = Environment(kMarch5, "UTC0");
+  const std::string unshare = "/usr/bin/unshare";
+  const std::vector<std::string> in_namespace{"unshare", "-m", "--propagation", "private"};
+  std::vector<std::string> probe = in_namespace;
+  probe.push_back("/bin/true");
+  if (!FileExists(unshare) || RunProcess(unshare, probe, dir_.path(), env).status != 0) {
+    GTEST_SKIP() << "this user may not make a mount namespace";
+  }
+  fs::remove(Settings());
+  const std::set<std::string> before = Entries(dir_.path());
+  std::vector<std::string> argv = in_namespace;
+  for (const std::string& arg :
+       {std::string("/bin/sh"), std::string("-c"),
+        std::string("/bin/mount -t tmpfs none /proc && [ ! -e /proc/self ] && exec \"$0\" \"$@\""), program_,
+        std::string("long.csv"), std::string("short.htm")}) {
+    argv.push_back(arg);
+  }
+  const ProcessResult r = RunProcess(unshare, argv, dir_.path(), env);
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Output(File("short.htm")), long_page_);
+  EXPECT_EQ(Output(Settings()), settings_);
+  std::set<std::string> after = Entries(dir_.path());
+  after.erase("closure-report.ini");
+  EXPECT_EQ(after, before) << "no new file left behind";
+}
+
+// The sweep for leftovers of killed runs removes only what this program
+// provably made: a regular file with one link, of the running user's (or the
+// page owner's, whose the new page is made), named as its new files are and
+// no longer locked. An operator's backups, a FIFO, a hard link, a symbolic
+// link or another user's file all stay; those named like its new files are
+// named on standard error.
+TEST_F(Publication, TheLeftoverSweepRemovesOnlyWhatThisProgramMade) {
+  const std::string folder = fs::canonical(dir_.path()).string() + "/pages";
+  fs::create_directory(folder);
+  const std::string page = folder + "/page.htm";
+  WriteFile(page, short_page_);
+  const auto like_ours = [] { return cr::sysfile::NewFileName("page.htm", 255); };
+  const std::string leftover = like_ours(), fifo = like_ours(), linked = like_ours(), link = like_ours();
+  WriteFile(folder + "/.page.htm.20240305", "an operator's backup");
+  WriteFile(folder + "/.page.htm.previous", "another");
+  WriteFile(folder + "/" + leftover, "a killed run's new page");
+  ASSERT_EQ(::mkfifo((folder + "/" + fifo).c_str(), 0600), 0);
+  WriteFile(folder + "/" + linked, "hard-linked");
+  fs::create_hard_link(folder + "/" + linked, folder + "/linked.htm");
+  fs::create_symlink("page.htm", folder + "/" + link);
+  std::set<std::string> named{fifo, linked, link};
+  const std::string theirs = like_ours();
+  if (::geteuid() == 0) {
+    WriteFile(folder + "/" + theirs, "another user's");
+    ASSERT_EQ(::chown((folder + "/" + theirs).c_str(), 65534, 65534), 0);
+    named.insert(theirs);
+  }
+  std::set<std::string> kept = Entries(folder);
+  kept.erase(leftover);
+
+  const ProcessResult r = Run({"long.csv", page});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Output(page), long_page_);
+  EXPECT_EQ(Entries(folder), kept);
+  EXPECT_EQ(ReadFile(folder + "/.page.htm.20240305"), "an operator's backup");
+  std::set<std::string> said, wanted;
+  for (std::size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1) {
+    said.insert(r.err.substr(at, end - at));
+  }
+  for (const std::string& name : named) {
+    wanted.insert("closure-report: " + folder + "/" + name +
+                  " is named like a leftover of a killed run but is not one; left alone");
+  }
+  EXPECT_EQ(said, wanted);
+
+  // Made by root over another user's page, a new file is that user's from
+  // its first moment: such leftovers go as well (the file planted above as
+  // another user's is now the page owner's).
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(page.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(Run({"short.csv", page}).status, 0);
+    kept.erase(theirs);
+    EXPECT_EQ(Entries(folder), kept);
+  }
+}
+
+// Four runs at once on one page, round after round: the page is always that
+// of a run that ended with status 0, every run that lost says why, and
+// nothing is left beside the page.
+TEST_F(Publication, FourRunsAtOnceLeaveTheLastPageOfARunThatSucceeded) {
+  constexpr int kRounds = 30, kRuns = 4;
+  std::vector<std::string> pages;
+  for (int run = 0; run < kRuns; ++run) {
+    const std::string list = "list" + std::to_string(run) + ".csv";
+    WriteFile(File(list), ListOf(50 + run));
+    ASSERT_EQ(Run({list, "own.htm"}).status, 0);
+    pages.push_back(Output(File("own.htm")));
+  }
+  fs::remove(File("own.htm"));
+  const std::set<std::string> before = Entries(dir_.path());
+  const std::string shared = File("short.htm");
+  std::string last = short_page_;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<ProcessResult> results(kRuns);
+    std::vector<std::thread> runs;
+    for (int run = 0; run < kRuns; ++run) {
+      runs.emplace_back([&, run] { results[run] = Run({"list" + std::to_string(run) + ".csv", "short.htm"}); });
+    }
+    for (std::thread& run : runs) run.join();
+    std::set<std::string> good;
+    for (int run = 0; run < kRuns; ++run) {
+      const ProcessResult& r = results[run];
+      if (r.status == 0) {
+        good.insert(pages[run]);
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_EQ(r.status, 5);
+        EXPECT_EQ(r.out, "Can't write output file: " + shared + "\n");
+        EXPECT_EQ(r.err, "closure-report: can't write the page " + shared + ": replaced by another run meanwhile\n");
+      }
+    }
+    const std::string now = Output(shared);
+    EXPECT_TRUE(good.count(now) || (good.empty() && now == last)) << "the page of a run that failed";
+    last = now;
+    EXPECT_EQ(Entries(dir_.path()), before);
   }
 }
 

@@ -13,7 +13,9 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -133,6 +135,24 @@ TEST(Replacement, ATableOfFailuresOfTheSystem) {
          };
        },
        true, ReplaceOutcome::Failed, "No space left on device", true},
+      {"disk_full_in_place_where_nothing_reserves",
+       [](sysfile::SystemCalls& c) {
+         // NFSv3: no reservation; the disk has room for a few bytes more
+         // than the old page, and a write past them is cut short.
+         c.fallocate = [](int, int, off_t, off_t) -> int {
+           errno = EOPNOTSUPP;
+           return -1;
+         };
+         c.pwrite = [](int fd, const void* data, std::size_t size, off_t at) -> ssize_t {
+           constexpr off_t kRoom = 20;
+           if (at >= kRoom) {
+             errno = ENOSPC;
+             return -1;
+           }
+           return DefaultCalls().pwrite(fd, data, std::min<std::size_t>(size, kRoom - at), at);
+         };
+       },
+       true, ReplaceOutcome::Failed, "No space left on device", true},
       {"io_error_copying_in_place",
        [](sysfile::SystemCalls& c) {
          c.pwrite = [](int, const void*, std::size_t, off_t) -> ssize_t {
@@ -186,6 +206,29 @@ TEST(Replacement, ATableOfFailuresOfTheSystem) {
     EXPECT_EQ(InodeOf(path) == inode, c.same_file);
     EXPECT_EQ(Entries(dir.path()), before) << "no new file left behind";
   }
+}
+
+// In place, a page can't change in one step; it changes in one write, so
+// that a reader or a kill finds it mixed only for the moment of that write.
+TEST(Replacement, APageWrittenInPlaceIsWrittenWithOneCall) {
+  RestoreCalls restore;
+  static int writes = 0;
+  Calls().pwrite = [](int fd, const void* data, std::size_t size, off_t at) -> ssize_t {
+    ++writes;
+    return DefaultCalls().pwrite(fd, data, size, at);
+  };
+  crtest::TempDir dir;
+  const std::string path = dir / "page.htm";
+  crtest::WriteFile(path, std::string(3 << 20, 'o'));
+  fs::create_hard_link(path, dir / "alias.htm");
+  const std::string new_bytes(5 << 20, 'n');
+  FileReplacement page;
+  ASSERT_EQ(page.Open(path, ReplacePurpose::Page, kSingleByte), ReplaceOutcome::Done);
+  ASSERT_EQ(page.Way(), ReplaceWay::InPlace);
+  ASSERT_TRUE(page.Write(new_bytes.data(), new_bytes.size()));
+  EXPECT_EQ(page.Commit(), ReplaceOutcome::Done);
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(crtest::ReadFile(dir / "alias.htm"), new_bytes);
 }
 
 // Settings are only ever added to: in place, a shorter file is refused
@@ -242,6 +285,68 @@ TEST(Replacement, NamedNewFilesOfDeadRunsAreRemovedAndLiveOnesKept) {
   live.Abandon();
   EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"page.htm"});
   EXPECT_EQ(crtest::ReadFile(path), "new");
+}
+
+// Runs that publish one page at once. Each pauses after every exchange, so
+// that the others exchange, check and sweep in between; in one half of the
+// rounds the new files have names from the start, so that the leftover sweep
+// of a run that starts runs while others swap. Whatever the interleaving, the
+// page ends as the page of a run that succeeded (or the old one when none
+// did), and nothing is left beside it.
+TEST(Replacement, RunsPublishingOnePageAtOnceNeverPublishAFailedRunsPage) {
+  constexpr int kRounds = 24, kRuns = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    const bool named = round % 2 == 1;
+    crtest::TempDir dir;
+    const std::string path = dir / "page.htm";
+    crtest::WriteFile(path, "the old page");
+    std::vector<pid_t> runs;
+    for (int run = 0; run < kRuns; ++run) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        std::srand(static_cast<unsigned>(::getpid()));
+        Calls().renameat2 = [](int a, const char* b, int c, const char* d, unsigned f) -> int {
+          const int done = DefaultCalls().renameat2(a, b, c, d, f);
+          ::usleep(static_cast<useconds_t>(std::rand() % 3000));
+          return done;
+        };
+        if (named) {
+          Calls().openat = [](int dir_fd, const char* name, int flags, mode_t mode) -> int {
+            if ((flags & O_TMPFILE) == O_TMPFILE) {
+              errno = EOPNOTSUPP;
+              return -1;
+            }
+            return DefaultCalls().openat(dir_fd, name, flags, mode);
+          };
+        }
+        ::usleep(static_cast<useconds_t>(std::rand() % 2000));
+        const std::string bytes = "the page of run " + std::to_string(run);
+        FileReplacement page;
+        ReplaceOutcome outcome = page.Open(path, ReplacePurpose::Page, kSingleByte);
+        if (outcome == ReplaceOutcome::Done) {
+          outcome = page.Write(bytes.data(), bytes.size()) ? page.Commit() : ReplaceOutcome::Failed;
+        }
+        page.Abandon();
+        ::_exit(outcome == ReplaceOutcome::Done ? 0 : 1);
+      }
+      runs.push_back(pid);
+    }
+    std::set<std::string> good;
+    for (int run = 0; run < kRuns; ++run) {
+      int status = -1;
+      ::waitpid(runs[static_cast<std::size_t>(run)], &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      if (WEXITSTATUS(status) == 0) good.insert("the page of run " + std::to_string(run));
+    }
+    const std::string page = crtest::ReadFile(path);
+    if (good.empty()) {
+      EXPECT_EQ(page, "the old page");
+    } else {
+      EXPECT_EQ(good.count(page), 1u) << "the page is that of a run that failed: " << page;
+    }
+    EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"page.htm"});
+  }
 }
 
 #endif
