@@ -23,10 +23,12 @@ class FileText::Converter {
 #ifdef _WIN32
   bool Open(std::string*) { return true; }
 
-  void ToCodePage(char32_t c, std::string& out) const {
+  // Appends `c` in the code page; false when the code page lacks it and
+  // '?' stands for it.
+  bool ToCodePage(char32_t c, std::string& out) const {
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
-      return;
+      return true;
     }
     wchar_t units[2];
     int count = 1;
@@ -38,12 +40,16 @@ class FileText::Converter {
       count = 2;
     }
     char buffer[16];
-    const int n = WideCharToMultiByte(CP_ACP, 0, units, count, buffer, sizeof buffer, nullptr, nullptr);
+    // The system tells of a default character used, except for UTF-8.
+    BOOL used_default = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, 0, units, count, buffer, sizeof buffer, nullptr,
+                                      GetACP() == CP_UTF8 ? nullptr : &used_default);
     if (n <= 0) {
       out.push_back('?');
-    } else {
-      out.append(buffer, static_cast<std::size_t>(n));
+      return false;
     }
+    out.append(buffer, static_cast<std::size_t>(n));
+    return !used_default;
   }
 
   std::u32string FromCodePage(std::string_view text) const {
@@ -80,10 +86,10 @@ class FileText::Converter {
     return false;
   }
 
-  void ToCodePage(char32_t c, std::string& out) const {
+  bool ToCodePage(char32_t c, std::string& out) const {
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
-      return;
+      return true;
     }
     char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF), static_cast<char>((c >> 16) & 0xFF),
                   static_cast<char>(c >> 24)};
@@ -96,9 +102,10 @@ class FileText::Converter {
     if (iconv(to_, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) ||
         iconv(to_, nullptr, nullptr, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
       out.push_back('?');
-      return;
+      return false;
     }
     out.append(buffer, static_cast<std::size_t>(out_at - buffer));
+    return true;
   }
 
   std::u32string FromCodePage(std::string_view text) const {
@@ -230,6 +237,88 @@ void FileText::Replace(std::size_t at, std::size_t removed, std::string_view ins
     updated.push_back(Boundary{b->text - old_text + part.size(), b->file - old_file + encoded.size()});
   }
   boundaries_ = std::move(updated);
+}
+
+CodePageSource::CodePageSource(ByteSource& file) : file_(file) {}
+CodePageSource::~CodePageSource() = default;
+
+bool CodePageSource::Start() {
+  // Up to two bytes tell a UTF-16 mark; a short read may bring one of them.
+  char two[2];
+  while (head_.size() < 2) {
+    const std::int64_t n = file_.Read(two, 2 - head_.size());
+    if (n < 0) return false;
+    if (n == 0) break;
+    head_.append(two, static_cast<std::size_t>(n));
+  }
+  if (head_ == "\xFF\xFE" || head_ == "\xFE\xFF") {
+    // UTF-32's little-endian mark begins like UTF-16's; such a file reads
+    // as UTF-16 with NUL characters, which is as good as any guess.
+    auto converter = std::make_unique<FileText::Converter>();
+    if (!converter->Open(&reason_)) return false;
+    converter_ = std::move(converter);
+    mode_ = head_[0] == '\xFF' ? Mode::Utf16Le : Mode::Utf16Be;
+    head_.clear();
+  } else {
+    mode_ = Mode::Plain;
+  }
+  return true;
+}
+
+void CodePageSource::Put(char32_t c, bool broken) {
+  const bool kept = converter_->ToCodePage(c, out_) && !broken;
+  if (!kept && first_lacking_line_ == 0) first_lacking_line_ = line_feeds_ + 1;
+  if (c == U'\n') ++line_feeds_;
+}
+
+bool CodePageSource::Convert() {
+  constexpr std::size_t kBlock = 64 * 1024;
+  const std::size_t kept = raw_.size();
+  raw_.resize(kept + kBlock);
+  const std::int64_t n = file_.Read(&raw_[kept], kBlock);
+  raw_.resize(kept + (n > 0 ? static_cast<std::size_t>(n) : 0));
+  if (n < 0) return false;
+  if (n == 0) at_end_ = true;
+  out_.clear();
+  out_at_ = 0;
+  const bool big_endian = mode_ == Mode::Utf16Be;
+  std::size_t at = 0;
+  for (std::size_t length = 0; raw_.size() - at >= 2; at += length) {
+    const std::string_view rest(raw_.data() + at, raw_.size() - at);
+    // A high surrogate whose pair lies in the next block waits for it.
+    const unsigned char high = static_cast<unsigned char>(rest[big_endian ? 0 : 1]);
+    if (!at_end_ && rest.size() < 4 && high >= 0xD8 && high <= 0xDB) break;
+    const char32_t c = NextUtf16(rest, big_endian, length);
+    // An unpaired surrogate reads as '?', as a character the code page lacks.
+    const char32_t unit = big_endian ? (high << 8 | static_cast<unsigned char>(rest[1]))
+                                     : (high << 8 | static_cast<unsigned char>(rest[0]));
+    Put(c, c == kNoEquivalent && unit != kNoEquivalent);
+  }
+  if (at_end_ && at < raw_.size()) {
+    Put(kNoEquivalent, true);  // an odd byte at the end: no character
+    at = raw_.size();
+  }
+  raw_.erase(0, at);
+  return true;
+}
+
+std::int64_t CodePageSource::Read(char* data, std::size_t size) {
+  if (mode_ == Mode::Unknown && !Start()) return -1;
+  if (mode_ == Mode::Plain) {
+    if (head_.empty()) return file_.Read(data, size);
+    const std::size_t n = std::min(size, head_.size());
+    head_.copy(data, n);
+    head_.erase(0, n);
+    return static_cast<std::int64_t>(n);
+  }
+  while (out_at_ == out_.size()) {
+    if (at_end_) return 0;
+    if (!Convert()) return -1;
+  }
+  const std::size_t n = std::min(size, out_.size() - out_at_);
+  out_.copy(data, n, out_at_);
+  out_at_ += n;
+  return static_cast<std::int64_t>(n);
 }
 
 }  // namespace cr

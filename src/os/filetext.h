@@ -16,10 +16,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/textfile.h"
 
 namespace cr {
 
@@ -48,6 +51,7 @@ class FileText {
   void Replace(std::size_t at, std::size_t removed, std::string_view inserted);
 
  private:
+  friend class CodePageSource;
   class Converter;
   // Where one character of the file starts, in the text and in the file.
   struct Boundary {
@@ -61,6 +65,46 @@ class FileText {
   std::string bytes_;                 // unused for CodePage: the text is the file
   std::vector<Boundary> boundaries_;  // one per character, then one for the end
   std::unique_ptr<Converter> converter_;
+};
+
+// A text file's bytes in the program's code page, as it is read: a file that
+// begins with a byte-order mark of UTF-16 (either byte order) is converted
+// character by character, as FileText converts one, less its mark; any
+// other is passed on unchanged.
+class CodePageSource : public ByteSource {
+ public:
+  explicit CodePageSource(ByteSource& file);
+  ~CodePageSource();
+  CodePageSource(const CodePageSource&) = delete;
+  CodePageSource& operator=(const CodePageSource&) = delete;
+
+  std::int64_t Read(char* data, std::size_t size) override;
+
+  // True once the file was found to be UTF-16.
+  bool Converted() const { return mode_ == Mode::Utf16Le || mode_ == Mode::Utf16Be; }
+  // The number of the first line (counting the line feeds delivered before
+  // it) with a character the code page lacks, read as '?'; 0 for none.
+  std::uint64_t FirstLackingLine() const { return first_lacking_line_; }
+  // Why a read failed, when the conversion failed it: empty otherwise.
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  enum class Mode { Unknown, Plain, Utf16Le, Utf16Be };
+  bool Start();
+  bool Convert();
+  void Put(char32_t c, bool broken);
+
+  ByteSource& file_;
+  Mode mode_ = Mode::Unknown;
+  std::unique_ptr<FileText::Converter> converter_;
+  std::string head_;  // Plain: the bytes read to tell the mark, not delivered yet
+  std::string raw_;   // UTF-16: bytes read, not converted yet
+  std::string out_;   // converted, not delivered yet
+  std::size_t out_at_ = 0;
+  bool at_end_ = false;
+  std::uint64_t line_feeds_ = 0;
+  std::uint64_t first_lacking_line_ = 0;
+  std::string reason_;
 };
 
 }  // namespace cr

@@ -104,7 +104,9 @@ CodePage CodePageOfLocale() {
     const std::string codeset = nl_langinfo(CODESET);
     // In UTF-8 no byte of a multibyte character has an ASCII code, so the
     // plain byte searches are already exact.
-    if (codeset != "UTF-8" && codeset != "utf8") {
+    if (codeset == "UTF-8" || codeset == "utf8") {
+      page = CodePage::Utf8();
+    } else {
       std::array<bool, 256> lead{};
       for (int b = 0x80; b <= 0xFF; ++b) {
         std::mbstate_t state{};
@@ -123,6 +125,7 @@ CodePage CodePageOfLocale() {
 
 CodePage CodePageFromEnvironment() {
 #ifdef _WIN32
+  if (GetACP() == CP_UTF8) return CodePage::Utf8();
   CPINFO info;
   if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize < 2) return CodePage::SingleByte();
   std::array<bool, 256> lead{};
@@ -135,6 +138,7 @@ CodePage CodePageFromEnvironment() {
   // telling them, or a well-known double-byte set, from the name spares
   // loading the locale at every start.
   const char* name = LocaleName();
+  if (name != nullptr && FoldedCodeSet(name) == "utf8") return CodePage::Utf8();
   if (NamesPlainBytes(name)) return CodePage::SingleByte();
   CodePage page;
   if (KnownCodePage(name, page)) return page;

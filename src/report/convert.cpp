@@ -100,13 +100,10 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
   // When set, the start of a line of the current category.
   LineStart start;
   // Reused: the steady state allocates nothing.
-  std::string read_text;
+  RecordReader records;
   SlackText read_fields{std::string()};
-  LineReading reading;
-  std::uint64_t line_number = 0;
   SlackView line;
   while (input.ReadLine(line)) {
-    ++line_number;
     if (line.empty()) continue;
 
     // The fast road, for a line in the well-formed layout with no double
@@ -124,7 +121,11 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
       // byte after it make two bytes whether they are one character or a
       // lead byte and a quote, so the comma found is the reading's.)
       c1 = d[0] == '"' ? FindComma<kDoubleByte>(line, page) : CodePage::npos;
-      if (c1 != CodePage::npos && (c1 < 2 || FindQuote(line, 1) != c1 - 1)) c1 = CodePage::npos;
+      // An empty category (which may begin an empty row) and the list's
+      // first line (which may be a header row) are read field by field.
+      if (c1 != CodePage::npos && (c1 < 3 || FindQuote(line, 1) != c1 - 1 || input.LineNumber() == 1)) {
+        c1 = CodePage::npos;
+      }
     }
     if (c1 != CodePage::npos && c1 + 1 < size && d[c1 + 1] == '"' && (!kDoubleByte || fast_road)) {
       const std::size_t q = FindQuote(line, c1 + 2);  // the organisation's closing quote
@@ -150,15 +151,9 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
     }
 
     // Any other line is read field by field.
-    ReadClosureLine(line, line_number == 1, page, read_text, reading);
-    if (notes != nullptr && reading.Irregular()) {
-      if (notes->shown.size() < ListNotes::kShown) {
-        notes->shown.push_back({line_number, DescribeIrregularities(reading, read_text, page)});
-      } else {
-        ++notes->not_shown;
-      }
-    }
-    if (!reading.usable) continue;
+    if (!records.Read(line, input, page, notes)) continue;
+    const std::string& read_text = records.Text();
+    const LineReading& reading = records.Reading();
     read_fields.Assign(read_text);
     const SlackView fields = read_fields.View();
     const SlackView category = fields.Sub(0, reading.category_size);
@@ -195,9 +190,19 @@ ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const Re
   if (input == nullptr) {
     output.Write(f.NoClosureHeader);
   } else {
+    // Under UTF-8, a list in another character set (a Windows export) shows
+    // as gibberish in a browser that is told the page is UTF-8: the log says
+    // so, once. The bytes go to the page as they are all the same.
+    if (page.IsUtf8()) input->CheckUtf8();
     const LineTexts texts(f);
     const bool heading_written = page.IsDoubleByte() ? ConvertLines<true>(output, *input, texts, page, notes)
                                                      : ConvertLines<false>(output, *input, texts, page, notes);
+    if (notes != nullptr && input->FirstNonUtf8Line() != 0) {
+      notes->Add(input->FirstNonUtf8Line(),
+                 "not UTF-8, the character set of the locale, from this line on; its bytes go to the page as they are "
+                 "(save the export as UTF-8, e.g. iconv -f WINDOWS-1252 -t UTF-8, or run under a locale of its "
+                 "character set)");
+    }
     if (input->Failed() || output.Failed()) return result();
     if (!heading_written) output.Write(f.NoClosureHeader);
   }

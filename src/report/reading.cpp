@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <string>
 
 #include "report/report.h"
 #include "text/codepage.h"
+#include "text/unicode.h"
 
 namespace cr {
 
@@ -22,37 +24,46 @@ std::size_t CharSize(std::string_view line, std::size_t at, const CodePage& page
              : 1;
 }
 
+// Reads on in a field in double quotes, from `at` (past its opening quote or
+// at the start of a line it runs on to), into `text`; leaves `at` on the
+// comma that ends it or at the end of the line. Regular when closed with
+// every quote inside doubled; `undoubled` is set by a quote inside that is
+// not.
+FieldNote ReadQuoted(std::string_view line, std::size_t& at, const CodePage& page, std::string& text, bool& undoubled) {
+  const std::size_t end = line.size();
+  while (at < end) {
+    const std::size_t size = CharSize(line, at, page);
+    if (size == 1 && line[at] == '"') {
+      if (at + 1 < end && line[at + 1] == '"') {
+        text.push_back('"');
+        at += 2;
+        continue;
+      }
+      // The quote that closes the field is the one followed by the comma
+      // or the end of the line; any other is taken as it stands, as the
+      // lists of old, which never doubled a quote, meant it.
+      std::size_t after = at + 1;
+      while (after < end && IsBlank(line[after])) ++after;
+      if (after == end || line[after] == ',') {
+        at = after;
+        return undoubled ? FieldNote::UndoubledQuote : FieldNote::Regular;
+      }
+      undoubled = true;
+    }
+    text.append(line, at, size);
+    at += size;
+  }
+  return FieldNote::Unclosed;
+}
+
 // Reads the field at `at` into `text`; leaves `at` on the comma that ends it
 // or at the end of the line.
-FieldNote ReadField(std::string_view line, std::size_t& at, const CodePage& page, std::string& text) {
+FieldNote ReadField(std::string_view line, std::size_t& at, const CodePage& page, std::string& text, bool& undoubled) {
   const std::size_t end = line.size();
   while (at < end && IsBlank(line[at])) ++at;
   if (at < end && line[at] == '"') {
-    FieldNote note = FieldNote::Regular;
     ++at;
-    while (at < end) {
-      const std::size_t size = CharSize(line, at, page);
-      if (size == 1 && line[at] == '"') {
-        if (at + 1 < end && line[at + 1] == '"') {
-          text.push_back('"');
-          at += 2;
-          continue;
-        }
-        // The quote that closes the field is the one followed by the comma
-        // or the end of the line; any other is taken as it stands, as the
-        // lists of old, which never doubled a quote, meant it.
-        std::size_t after = at + 1;
-        while (after < end && IsBlank(line[after])) ++after;
-        if (after == end || line[after] == ',') {
-          at = after;
-          return note;
-        }
-        note = FieldNote::UndoubledQuote;
-      }
-      text.append(line, at, size);
-      at += size;
-    }
-    return FieldNote::Unclosed;
+    return ReadQuoted(line, at, page, text, undoubled);
   }
   FieldNote note = FieldNote::NotQuoted;
   const std::size_t start = at;
@@ -67,22 +78,124 @@ FieldNote ReadField(std::string_view line, std::size_t& at, const CodePage& page
   return note;
 }
 
+// True for what a CSV reader reads without guessing.
+bool Plain(FieldNote note) { return note == FieldNote::Regular || note == FieldNote::NotQuoted; }
+
+// `line` less the carriage returns at its end (the end of the last character
+// that is no carriage return of its own); `cut` tells whether there were any.
+std::string_view WithoutTrailingCrs(std::string_view line, std::size_t from, const CodePage& page, bool& cut) {
+  std::size_t end = from;
+  for (std::size_t i = from; i < line.size();) {
+    const std::size_t size = CharSize(line, i, page);
+    i += size;
+    if (size == 2 || line[i - 1] != '\r') end = i;
+  }
+  cut = cut || end < line.size();
+  return line.substr(0, end);
+}
+
+// Settles field `field` of the record, whose text starts at `start` in
+// `text`, read with `note`.
+void EndField(std::size_t field, std::size_t start, FieldNote note, bool undoubled, std::string& text,
+              LineReading& reading) {
+  if (field == 0) reading.category_size = text.size();
+  if (field == 1) reading.org_size = text.size() - reading.category_size;
+  if (field < 3) reading.notes[field] = note;
+  if (text.size() > start || !Plain(note)) reading.all_empty = false;
+  // An empty field after the status (a stray column of a spreadsheet) adds
+  // nothing to it; one with text is joined on.
+  if (field >= 3) {
+    if (text.size() == start) {
+      text.resize(start - 2);
+    } else {
+      reading.extra_text = true;
+    }
+  }
+  if (reading.field_has_break && undoubled) reading.guessed_break = true;
+  reading.open_at_end = note == FieldNote::Unclosed && !undoubled;
+}
+
+// Reads the fields of `line` from `at` on, the first of them the record's
+// field number `reading.fields`; `resume`: that field is one in double
+// quotes that runs on from the line before.
+void ReadFields(std::string_view line, std::size_t at, bool resume, const CodePage& page, std::string& text,
+                LineReading& reading) {
+  for (;;) {
+    std::size_t field;
+    std::size_t start;
+    FieldNote note;
+    bool undoubled = false;
+    if (resume) {
+      field = reading.fields - 1;
+      start = reading.last_field_start;
+      if (field >= 3 && text.size() < start) text.append(", ");  // taken off as empty at the line end
+      text.push_back('\n');
+      reading.field_has_break = true;
+      note = ReadQuoted(line, at, page, text, undoubled);
+      resume = false;
+    } else {
+      field = reading.fields++;
+      if (field >= 3) text.append(", ");
+      start = text.size();
+      reading.field_has_break = false;
+      note = ReadField(line, at, page, text, undoubled);
+    }
+    reading.last_field_start = start;
+    EndField(field, start, note, undoubled, text, reading);
+    if (at >= line.size()) break;
+    ++at;  // the comma
+  }
+  reading.usable = reading.fields >= 3;
+}
+
 const char* const kFieldNames[3] = {"category", "organisation", "status"};
 
+// True for a byte that would break a note's line or steer a terminal.
+bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
 // A field's text for the log: up to a limit, so that one long line does not
-// make the log line long, and with control bytes written as \xHH, so that
-// the note stays one line of text.
+// make the log line long, cut only between characters, and with control
+// bytes written as \xHH, so that the note stays one line of text.
 void AppendQuoted(std::string& out, std::string_view value, const CodePage& page) {
   constexpr std::size_t kLimit = 100;
+  constexpr char kHex[] = "0123456789ABCDEF";
+  const auto hex = [&out, &kHex](unsigned char byte) {
+    out.append("\\x").push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 15]);
+  };
   out.push_back('"');
   std::size_t at = 0;
   while (at < value.size() && at < kLimit) {
-    const std::size_t size = CharSize(value, at, page);
     const unsigned char byte = static_cast<unsigned char>(value[at]);
-    if (size == 1 && (byte < 0x20 || byte == 0x7F)) {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      out.append("\\x").push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 15]);
+    std::size_t size = 1;
+    if (page.IsDoubleByte()) {
+      // A lead byte takes only a byte that is no control into its character:
+      // a control byte is shown whatever stands before it, and a lead byte
+      // with no character to make is shown as a byte, so that a terminal
+      // does not pair it with the backslash that follows.
+      if (page.IsLeadByte(byte)) {
+        if (at + 1 < value.size() && !IsControl(static_cast<unsigned char>(value[at + 1]))) {
+          size = 2;
+        } else {
+          hex(byte);
+          ++at;
+          continue;
+        }
+      }
+    } else if (byte >= 0x80) {
+      // A sequence that reads as one UTF-8 character stays whole: a cut inside
+      // it would leave the log line invalid UTF-8. In any single-byte code
+      // page a cut before it is as good as one inside it. Under UTF-8, a byte
+      // that is no character is shown as one, so that the log line stays
+      // text.
+      if (NextUtf8(value.substr(at), size) == kNoEquivalent && page.IsUtf8()) {
+        hex(byte);
+        ++at;
+        continue;
+      }
+    }
+    if (size == 1 && IsControl(byte)) {
+      hex(byte);
     } else {
       out.append(value, at, size);
     }
@@ -92,11 +205,20 @@ void AppendQuoted(std::string& out, std::string_view value, const CodePage& page
   out.push_back('"');
 }
 
+bool SameLetters(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LineReading::Irregular() const {
-  return !usable || byte_order_mark || trailing_cr || fields > 3 || notes[0] != FieldNote::Regular ||
-         notes[1] != FieldNote::Regular || notes[2] != FieldNote::Regular;
+  if (all_empty) return false;
+  return !usable || trailing_cr || extra_text || !Plain(notes[0]) || !Plain(notes[1]) || !Plain(notes[2]);
 }
 
 void ReadClosureLine(std::string_view line, bool first_line, const CodePage& page, std::string& text,
@@ -108,37 +230,31 @@ void ReadClosureLine(std::string_view line, bool first_line, const CodePage& pag
     reading.byte_order_mark = true;
     at = 3;
   }
-  // The end of the last character that is no carriage return of its own.
-  std::size_t end = at;
-  for (std::size_t i = at; i < line.size();) {
-    const std::size_t size = CharSize(line, i, page);
-    i += size;
-    if (size == 2 || line[i - 1] != '\r') end = i;
-  }
-  reading.trailing_cr = end < line.size();
-  line = line.substr(0, end);
+  line = WithoutTrailingCrs(line, at, page, reading.trailing_cr);
+  ReadFields(line, at, false, page, text, reading);
+}
 
-  for (;;) {
-    const std::size_t field = reading.fields++;
-    if (field >= 3) text.append(", ");
-    const FieldNote note = ReadField(line, at, page, text);
-    if (field == 0) reading.category_size = text.size();
-    if (field == 1) reading.org_size = text.size() - reading.category_size;
-    // Fields after the third are told of as such, whatever their form.
-    if (field < 3) reading.notes[field] = note;
-    if (at >= line.size()) break;
-    ++at;  // the comma
-  }
-  reading.usable = reading.fields >= 3;
+void ContinueClosureLine(std::string_view line, const CodePage& page, std::string& text, LineReading& reading) {
+  ++reading.lines;
+  line = WithoutTrailingCrs(line, 0, page, reading.trailing_cr);
+  ReadFields(line, 0, true, page, text, reading);
+}
+
+bool IsHeaderRow(const LineReading& reading, std::string_view text) {
+  if (!reading.usable || reading.extra_text || reading.lines > 1) return false;
+  const std::string_view org = text.substr(reading.category_size, reading.org_size);
+  return SameLetters(text.substr(0, reading.category_size), "category") &&
+         (SameLetters(org, "organisation") || SameLetters(org, "organization")) &&
+         SameLetters(text.substr(reading.category_size + reading.org_size), "status");
 }
 
 std::string DescribeIrregularities(const LineReading& reading, std::string_view text, const CodePage& page) {
   std::string out;
+  if (!reading.Irregular()) return out;
   auto clause = [&out](const char* words) {
     if (!out.empty()) out.append("; ");
     out.append(words);
   };
-  if (reading.byte_order_mark) clause("a byte-order mark begins the list; read without it");
   if (!reading.usable) {
     const bool unclosed = reading.notes[0] == FieldNote::Unclosed || reading.notes[1] == FieldNote::Unclosed ||
                           reading.notes[2] == FieldNote::Unclosed;
@@ -152,8 +268,8 @@ std::string DescribeIrregularities(const LineReading& reading, std::string_view 
   for (int i = 0; i < 3; ++i) {
     const char* problem = nullptr;
     switch (reading.notes[i]) {
-      case FieldNote::Regular: continue;
-      case FieldNote::NotQuoted: problem = " is not in double quotes; read as "; break;
+      case FieldNote::Regular:
+      case FieldNote::NotQuoted: continue;
       case FieldNote::QuoteInUnquoted: problem = " holds a double quote but is not in double quotes; read as "; break;
       case FieldNote::Unclosed: problem = " has no closing double quote; read to the end of the line as "; break;
       case FieldNote::UndoubledQuote: problem = " holds a double quote that is not doubled; read as "; break;
@@ -161,13 +277,13 @@ std::string DescribeIrregularities(const LineReading& reading, std::string_view 
     clause("the ");
     out.append(kFieldNames[i]).append(problem);
     // A status followed by more fields is shown once, joined to them, below.
-    if (i == 2 && reading.fields > 3) {
+    if (i == 2 && reading.extra_text) {
       out.erase(out.rfind("; read "));
     } else {
       AppendQuoted(out, values[i], page);
     }
   }
-  if (reading.fields > 3) {
+  if (reading.extra_text) {
     clause("the line has ");
     out.append(std::to_string(reading.fields)).append(" fields; the status and the fields after it read as ");
     AppendQuoted(out, values[2], page);
@@ -176,11 +292,98 @@ std::string DescribeIrregularities(const LineReading& reading, std::string_view 
   return out;
 }
 
+void ListNotes::Add(std::uint64_t line_number, std::string text) {
+  // The records' notes come in order of their lines; a note on the whole
+  // list may come later and go before some of them.
+  const auto at = std::upper_bound(shown.begin(), shown.end(), line_number,
+                                   [](std::uint64_t number, const Note& note) { return number < note.line_number; });
+  if (shown.size() < kShown) {
+    shown.insert(at, Note{line_number, std::move(text)});
+    return;
+  }
+  ++not_shown;
+  if (at == shown.end()) return;
+  shown.insert(at, Note{line_number, std::move(text)});
+  shown.pop_back();
+}
+
+bool RecordReader::Read(SlackView line, LineReader& input, const CodePage& page, ListNotes* notes) {
+  const auto note = [notes](std::uint64_t number, std::string text) {
+    if (notes != nullptr) notes->Add(number, std::move(text));
+  };
+  const std::uint64_t number = input.LineNumber();
+  std::string_view record_text = line;
+  ReadClosureLine(line, number == 1, page, text_, reading_);
+  if (reading_.open_at_end && number > alone_through_) {
+    // A field in double quotes runs on over the line end, as a cell with a
+    // line break does; the lines after it are read ahead until it closes.
+    // (`line` goes with the next read.)
+    record_.assign(line.data(), line.size());
+    record_text = record_;
+    input.Mark();
+    std::size_t bytes = record_.size();
+    std::uint64_t read_through = number;
+    bool closed = false;
+    SlackView next;
+    while (reading_.lines < kLines && input.ReadLine(next)) {
+      bytes += 1 + next.size();
+      if (bytes > kBytes) break;
+      ContinueClosureLine(next, page, text_, reading_);
+      if (reading_.guessed_break) break;
+      read_through = input.LineNumber();
+      if (!reading_.open_at_end) {
+        closed = true;
+        break;
+      }
+    }
+    if (closed) {
+      input.Release();
+    } else {
+      // The quote is never closed: the line is read to its end, as one, and
+      // the lines after it again, from memory, each on its own.
+      alone_through_ = read_through;
+      input.Rewind();
+      ReadClosureLine(record_, number == 1, page, text_, reading_);
+    }
+  }
+  if (reading_.all_empty) return false;  // an empty row, like a blank line
+  if (number == 1 && IsHeaderRow(reading_, text_)) {
+    note(number, "the first line is a header row (category, organisation, status); skipped");
+    return false;
+  }
+  if (!reading_.usable && std::count(record_text.begin(), record_text.end(), ';') >= 2) {
+    // A spreadsheet in a continental locale separates with semicolons. Taken
+    // for the separator, one stray line first could make a comma list read
+    // as nothing; so the list is not read that way, and the log says why
+    // once, not on every line.
+    if (!told_semicolons_) {
+      told_semicolons_ = true;
+      note(number,
+           "fewer than two separating commas, but semicolons: a list separated by semicolons (a spreadsheet's CSV "
+           "in a continental locale) is not read; save it with commas; this line and every one like it skipped");
+    }
+    return false;
+  }
+  if (reading_.Irregular()) note(number, DescribeIrregularities(reading_, text_, page));
+  if (!reading_.usable) return false;
+  if (reading_.lines > 1) {
+    // The line breaks in its fields go to the page as every line end does.
+    const std::string_view text(text_);
+    const std::string category = TextWriter::StoredForm(text.substr(0, reading_.category_size));
+    const std::string org = TextWriter::StoredForm(text.substr(reading_.category_size, reading_.org_size));
+    record_ = category + org + TextWriter::StoredForm(text.substr(reading_.category_size + reading_.org_size));
+    text_.swap(record_);
+    reading_.category_size = category.size();
+    reading_.org_size = org.size();
+  }
+  return true;
+}
+
 std::optional<ClosureRecord> ParseClosureLine(std::string_view line, const CodePage& page) {
   std::string text;
   LineReading reading;
   ReadClosureLine(line, false, page, text, reading);
-  if (!reading.usable) return std::nullopt;
+  if (!reading.usable || reading.all_empty) return std::nullopt;
   return ClosureRecord{text.substr(0, reading.category_size), text.substr(reading.category_size, reading.org_size),
                        text.substr(reading.category_size + reading.org_size)};
 }

@@ -28,29 +28,45 @@ struct ClosureRecord {
 // What was irregular about one field of a line.
 enum class FieldNote : std::uint8_t {
   Regular,          // in double quotes, any double quote inside doubled
-  NotQuoted,        // not in double quotes: taken whole, blanks around it dropped
+  NotQuoted,        // not in double quotes: taken whole, blanks around it dropped (regular CSV too)
   QuoteInUnquoted,  // not in double quotes, and holds a double quote
   Unclosed,         // its opening double quote is never closed: read to the end of the line
   UndoubledQuote,   // in double quotes, with a double quote inside that is not doubled
 };
 
-// One line of the list as read, with what departed from the well-formed
-// layout: "Category","Organisation","Status", a double quote inside a field
-// written twice.
+// One record of the list as read (a line, or more when a field in double
+// quotes runs on over line ends), with what a CSV reader would have had to
+// guess at.
 struct LineReading {
   // Fields on the line: one more than the commas that separate them.
   std::size_t fields = 0;
   bool usable = false;  // three fields or more: a category, an organisation and a status
   // The fields, one after another in the text the reading was made into:
   // the category, the organisation, then the status (and, on a line of more
-  // than three fields, the fields after it, each joined on by ", ").
+  // than three fields, the fields after it that hold text, each joined on by
+  // ", ").
   std::size_t category_size = 0;
   std::size_t org_size = 0;
   bool byte_order_mark = false;  // a UTF-8 byte-order mark began the list: dropped
-  bool trailing_cr = false;      // carriage returns ended the line: dropped
+  bool trailing_cr = false;      // carriage returns ended a line: dropped
   // The category, the organisation and the status (its third field).
   FieldNote notes[3] = {FieldNote::Regular, FieldNote::Regular, FieldNote::Regular};
+  bool extra_text = false;  // a field after the status holds text, joined to it
+  bool all_empty = true;    // every field is empty, read without a guess: like a blank line
+  // The last field is in double quotes, not closed at the end of the line,
+  // and holds no quote that is not doubled: the record may run on.
+  bool open_at_end = false;
+  // A field that runs over a line end holds a quote that is not doubled: a
+  // missing closing quote, more likely than a line break.
+  bool guessed_break = false;
+  std::size_t lines = 1;  // lines of the list the record spans
 
+  // Where the last field's text starts, and whether it runs over a line end
+  // (for ContinueClosureLine).
+  std::size_t last_field_start = 0;
+  bool field_has_break = false;
+
+  // True when the notes have something to say of the record.
   bool Irregular() const;
 };
 
@@ -59,23 +75,34 @@ struct LineReading {
 // the double quote that is followed by a comma or the end of the line (blanks
 // between allowed), and within it "" is one double quote and a lone double
 // quote is kept; a field without double quotes is taken whole; blanks
-// outside double quotes are dropped; carriage returns at the end are
-// dropped, and so is a UTF-8 byte-order mark at the start of the list's
-// `first_line`. In a double-byte code page the byte after a lead byte is its
-// trail byte, never a comma, a blank or a carriage return of its own; a
-// double quote always stands for itself. The fields go into `text`
-// (replacing what it held).
+// outside double quotes are dropped; empty fields after the third are
+// dropped; carriage returns at the end are dropped, and so is a UTF-8
+// byte-order mark at the start of the list's `first_line`. In a double-byte
+// code page the byte after a lead byte is its trail byte, never a comma, a
+// blank or a carriage return of its own; a double quote always stands for
+// itself. The fields go into `text` (replacing what it held).
 void ReadClosureLine(std::string_view line, bool first_line, const CodePage& page, std::string& text,
                      LineReading& reading);
 
-// What was irregular about a line read into `reading` and `text`, and how it
-// was read, for the log: "the organisation is not in double quotes; read as
-// \"Adams Elementary\"". Empty for a regular line. `page` is the one the
-// line was read in.
+// Reads on, into `text` and `reading`, a record whose last field was open at
+// the end of its last line (reading.open_at_end): that field gets a line
+// feed, then goes on with `line`, the next line of the list.
+void ContinueClosureLine(std::string_view line, const CodePage& page, std::string& text, LineReading& reading);
+
+// True when a reading of one line is the column names "Category",
+// "Organisation" (or "Organization") and "Status", in any case: the header
+// row exporters write first.
+bool IsHeaderRow(const LineReading& reading, std::string_view text);
+
+// What was irregular about a record read into `reading` and `text`, and how
+// it was read, for the log: "the organisation holds a double quote but is not
+// in double quotes; read as \"5\" Club\"". Empty for a regular record. A
+// field is shown up to 100 bytes, cut between characters of `page` (and
+// never inside a UTF-8 sequence), with every control byte as \xHH.
 std::string DescribeIrregularities(const LineReading& reading, std::string_view text, const CodePage& page);
 
 // ReadClosureLine for a line that is not the first: the record, or none when
-// the line is not usable.
+// the line is not usable or an empty row.
 std::optional<ClosureRecord> ParseClosureLine(std::string_view line, const CodePage& page);
 
 // The irregular lines of a list, as the page writer found them: the first
@@ -88,6 +115,45 @@ struct ListNotes {
   };
   std::vector<Note> shown;
   std::uint64_t not_shown = 0;
+
+  // Tells of line `line_number`: shown, in order of the lines, while fewer
+  // than kShown are; else counted (and, when it comes before the last one
+  // shown, shown in its place).
+  void Add(std::uint64_t line_number, std::string text);
+};
+
+// Reads the list's records that the page writer's fast road leaves to be
+// read field by field, and tells of the irregular ones.
+class RecordReader {
+ public:
+  // How far a field in double quotes may run on over line ends: a record of
+  // at most kLines lines and kBytes bytes. A cell with a line break holds a
+  // few; past that, a quote that is never closed is far likelier.
+  static constexpr std::size_t kLines = 100;
+  static constexpr std::size_t kBytes = 64 * 1024;
+
+  // Reads the record that begins with `line`, the line `input` delivered
+  // last. A field in double quotes that is open at the line end runs on over
+  // the lines after it, read from `input`, to its closing quote; when that
+  // is not found within the bounds, or the lines would only read so with a
+  // quote that is not doubled, `line` is read alone and the lines after it
+  // again, each on its own (none of them runs on again). Tells of an
+  // irregular record in `notes` (when given), by the number of its first
+  // line. True when the record is a closure: Text() and Reading() then hold
+  // it, with every line break in a field stored as CR LF, as the page
+  // stores line ends. False for an empty row, a header row or a record with
+  // fewer than three fields. Lines skipped that hold two semicolons (a list
+  // separated by semicolons) are told of once, at the first.
+  bool Read(SlackView line, LineReader& input, const CodePage& page, ListNotes* notes);
+  const std::string& Text() const { return text_; }
+  const LineReading& Reading() const { return reading_; }
+
+ private:
+  std::string text_;
+  std::string record_;
+  LineReading reading_;
+  std::uint64_t alone_through_ = 0;  // lines up to this one are read on their own
+  bool told_semicolons_ = false;
 };
 
 enum class ConvertResult { Ok, ReadFailed, WriteFailed };
@@ -97,9 +163,10 @@ enum class ConvertResult { Ok, ReadFailed, WriteFailed };
 // it; the list's lines are text in `page`. The heading line comes once,
 // before the first closure; each run of closures of one category, the first
 // included, opens with that category's heading (an empty one too); a list
-// with no usable line gets the notice and no heading line of its own. Reads the input to its end. Stops
-// at the first read or write failure and says which. Irregular lines go into
-// `notes`, when given.
+// with no usable line gets the notice and no heading line of its own. Reads
+// the input to its end. Stops at the first read or write failure and says
+// which. Irregular records go into `notes`, when given, and so does, under a
+// UTF-8 `page`, the first line that is not UTF-8.
 ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const ReportFragments& fragments,
                                  const CodePage& page, ListNotes* notes = nullptr);
 

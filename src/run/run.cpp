@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "os/filetext.h"
 #include "os/linkname.h"
 #include "os/localtime.h"
 #include "os/process.h"
@@ -151,12 +152,24 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
       }
       notes = ListNotes();
       const FileVersion before = VersionOf(input);
+      std::string conversion_reason;
       {
         const TextBlocks blocks = TextBlocksFor(input_open ? before.size : 0);
+        // A list in UTF-16 (PowerShell's, a spreadsheet's "Unicode text") is
+        // read converted to the code page, as the settings file is.
+        CodePageSource list_text(input);
         std::optional<LineReader> lines;
-        if (input_open) lines.emplace(input, blocks.read);
+        if (input_open) lines.emplace(list_text, blocks.read);
         TextWriter page_text(output, blocks.write);
         converted = ConvertClosureList(page_text, lines ? &*lines : nullptr, fragments, page, &notes);
+        if (list_text.Converted()) {
+          notes.Add(1, "UTF-16 text; read converted to the character set of the locale");
+        }
+        if (list_text.FirstLackingLine() != 0) {
+          notes.Add(list_text.FirstLackingLine(),
+                    "a character the locale's character set lacks, from this line on; read as '?'");
+        }
+        conversion_reason = list_text.Reason();
       }
       // Only a regular file can be read again, and only its size and times
       // say whether it changed; a pipe is read as it comes.
@@ -164,7 +177,8 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
       if (converted == ConvertResult::ReadFailed) {
         output.Abandon();
         std::printf("Can't read input file: %s\n", input_path.c_str());
-        say_about_list("can't read the closure list " + input_path + ": " + input.ReadErrorText() +
+        say_about_list("can't read the closure list " + input_path + ": " +
+                       (conversion_reason.empty() ? input.ReadErrorText() : conversion_reason) +
                        "; the last page is kept");
         return kReadOrWriteFailed;
       }

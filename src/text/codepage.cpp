@@ -6,6 +6,12 @@ namespace cr {
 
 CodePage CodePage::SingleByte() { return CodePage(); }
 
+CodePage CodePage::Utf8() {
+  CodePage page;
+  page.utf8_ = true;
+  return page;
+}
+
 CodePage CodePage::WithLeadBytes(const std::array<bool, 256>& lead) {
   CodePage page;
   page.lead_ = lead;

@@ -23,8 +23,12 @@ class CodePage {
   static CodePage SingleByte();
   // A double-byte code page whose lead bytes are those marked true.
   static CodePage WithLeadBytes(const std::array<bool, 256>& lead);
+  // UTF-8: searched as bytes, as no byte of a multibyte character has an
+  // ASCII code, but known to be UTF-8, so that text can be checked against it.
+  static CodePage Utf8();
 
   bool IsDoubleByte() const { return double_byte_; }
+  bool IsUtf8() const { return utf8_; }
   bool IsLeadByte(unsigned char byte) const { return lead_[byte]; }
 
   // Position of the first character `ch` at or after `from`, or npos.
@@ -58,6 +62,7 @@ class CodePage {
   std::size_t FindDoubleByte(std::string_view text, char ch, std::size_t from, std::size_t hit) const;
 
   bool double_byte_ = false;
+  bool utf8_ = false;
   std::array<bool, 256> lead_{};
 };
 

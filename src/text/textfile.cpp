@@ -5,17 +5,42 @@
 
 namespace cr {
 
+namespace {
+// Room for `size` bytes and the slack after them.
+std::unique_ptr<TextChunk[]> NewChunks(std::size_t size) {
+  return std::unique_ptr<TextChunk[]>(new TextChunk[(size + kSlackKept + sizeof(TextChunk) - 1) / sizeof(TextChunk)]);
+}
+}  // namespace
+
 LineReader::LineReader(ByteSource& source, std::size_t block)
-    : source_(source), block_(block > 0 ? block : 1), buffer_(new char[block_ + kSlackKept]), capacity_(block_) {
+    : source_(source), block_(block > 0 ? block : 1), buffer_(NewChunks(block_)), capacity_(block_) {
   SetSlack();
 }
 
+void LineReader::Mark() {
+  marked_ = true;
+  mark_ = begin_;
+  mark_lines_ = lines_;
+}
+
+void LineReader::Rewind() {
+  if (!marked_) return;
+  begin_ = mark_;
+  scanned_ = 0;
+  lines_ = mark_lines_;
+  marked_ = false;
+}
+
 bool LineReader::Fill() {
-  if (begin_ > 0) {
-    // Keep the partial line at the front so that a line is always one piece.
-    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
+  // Keep the partial line (and, when marked, everything from the mark) at the
+  // front, so that a line is always one piece.
+  const std::size_t keep = marked_ ? mark_ : begin_;
+  if (keep > 0) {
+    std::memmove(Data(), Data() + keep, end_ - keep);
+    end_ -= keep;
+    begin_ -= keep;
+    checked_ = checked_ > keep ? checked_ - keep : 0;
+    if (marked_) mark_ = 0;
   }
   if (capacity_ - end_ < (block_ + 1) / 2) {
     // A line that fills most of the buffer grows it, geometrically; memory
@@ -23,14 +48,15 @@ bool LineReader::Fill() {
     // little shorter: growing for it would touch fresh memory at every list
     // longer than one block.
     const std::size_t grown = std::max(capacity_ * 2, end_ + block_);
-    std::unique_ptr<char[]> larger(new char[grown + kSlackKept]);
+    std::unique_ptr<TextChunk[]> larger = NewChunks(grown);
     std::memcpy(larger.get(), buffer_.get(), end_);
     buffer_ = std::move(larger);
     capacity_ = grown;
   }
-  std::int64_t n = source_.Read(buffer_.get() + end_, std::min(block_, capacity_ - end_));
+  std::int64_t n = source_.Read(Data() + end_, std::min(block_, capacity_ - end_));
   if (n > 0) end_ += static_cast<std::size_t>(n);
   SetSlack();
+  if (check_utf8_ && n >= 0) CheckNewBytes(n == 0);
   if (n < 0) {
     failed_ = true;
     return false;
@@ -42,16 +68,27 @@ bool LineReader::Fill() {
   return true;
 }
 
+void LineReader::CheckNewBytes(bool whole) {
+  const std::size_t bad = FindNonUtf8(buffer_.get(), checked_, end_, whole, checked_);
+  if (bad == std::string_view::npos) return;
+  // The lines delivered, and those that begin between the unread bytes and
+  // the byte found.
+  std::uint64_t line = lines_ + 1;
+  for (std::size_t at = begin_; at < bad; ++at) line += Data()[at] == '\n';
+  non_utf8_line_ = line;
+  check_utf8_ = false;
+}
+
 void LineReader::SetSlack() {
   // Whatever is read past the end is copied but never written out; zeroed,
   // it is at least never an unset value.
-  std::memset(buffer_.get() + end_, 0, kSlackKept);
+  std::memset(Data() + end_, 0, kSlackKept);
 }
 
 bool LineReader::ReadLineSlow(SlackView& line) {
   if (failed_) return false;
   for (;;) {
-    const char* base = buffer_.get();
+    const char* base = Data();
     const std::size_t unscanned = end_ - begin_ - scanned_;
     const void* lf = unscanned > 0 ? std::memchr(base + begin_ + scanned_, '\n', unscanned) : nullptr;
     if (lf != nullptr) return TakeLine(static_cast<const char*>(lf), line);
@@ -61,9 +98,10 @@ bool LineReader::ReadLineSlow(SlackView& line) {
     if (begin_ == end_) return false;
     // The last line has no line end; a lone CR at its end stays. (Fill may
     // have moved the buffer.)
-    line = SlackView(buffer_.get() + begin_, end_ - begin_);
+    line = SlackView(Data() + begin_, end_ - begin_);
     begin_ = end_;
     scanned_ = 0;
+    ++lines_;
     return true;
   }
 }

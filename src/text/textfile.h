@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/unicode.h"
+
 namespace cr {
 
 // What a LineReader reads from.
@@ -115,7 +117,7 @@ class LineReader {
     // The common case, a whole line already in the buffer, stays inline.
     const std::size_t unscanned = end_ - begin_ - scanned_;
     if (unscanned > 0 && !failed_) {
-      const char* base = buffer_.get();
+      const char* base = Data();
       const void* lf = std::memchr(base + begin_ + scanned_, '\n', unscanned);
       if (lf != nullptr) return TakeLine(static_cast<const char*>(lf), line);
     }
@@ -125,34 +127,68 @@ class LineReader {
   // True once a read reported an error other than the end of the input.
   bool Failed() const { return failed_; }
 
+  // The number of the last line delivered, counting from 1; 0 before the
+  // first.
+  std::uint64_t LineNumber() const { return lines_; }
+
+  // From the first line on (call it before reading), checks that the bytes
+  // read are UTF-8, block by block as they come.
+  void CheckUtf8() { check_utf8_ = true; }
+  // The number of the first line with a byte that is not part of a UTF-8
+  // character, or 0; known once the input has been read that far.
+  std::uint64_t FirstNonUtf8Line() const { return non_utf8_line_; }
+
+  // Remembers where the next line starts. Until Rewind() or Release(), every
+  // byte read from there on stays in memory (a caller that looks ahead keeps
+  // that short), so that Rewind() can deliver those lines again without a
+  // second read of the source.
+  void Mark();
+  // The next line is again the one that followed Mark(), with its number;
+  // the mark is gone.
+  void Rewind();
+  // Forgets the mark; the lines read since stay read.
+  void Release() { marked_ = false; }
+
  private:
   // Delivers the unread bytes up to the LF at `lf`, less that LF and a CR
   // before it, and moves past the LF.
   bool TakeLine(const char* lf, SlackView& line) {
-    const char* base = buffer_.get();
+    const char* base = Data();
     std::size_t stop = static_cast<std::size_t>(lf - base);
     const std::size_t next = stop + 1;
     if (stop > begin_ && base[stop - 1] == '\r') --stop;
     line = SlackView(base + begin_, stop - begin_);
     begin_ = next;
     scanned_ = 0;
+    ++lines_;
     return true;
   }
   bool ReadLineSlow(SlackView& line);
   bool Fill();
   void SetSlack();
+  void CheckNewBytes(bool whole);
+  char* Data() { return reinterpret_cast<char*>(buffer_.get()); }
 
   ByteSource& source_;
   std::size_t block_;
   // Left uninitialised: zeroing a large buffer at every start costs more
-  // than converting a short list.
-  std::unique_ptr<char[]> buffer_;
+  // than converting a short list. In chunks, for the UTF-8 check.
+  std::unique_ptr<TextChunk[]> buffer_;
   std::size_t capacity_;
   std::size_t begin_ = 0;    // start of the unread bytes
   std::size_t scanned_ = 0;  // bytes from begin_ already known to hold no LF
   std::size_t end_ = 0;      // end of the bytes read so far
+  std::uint64_t lines_ = 0;  // lines delivered
   bool at_end_ = false;
   bool failed_ = false;
+  // Mark(): where the marked line starts in the buffer, and its number less one.
+  bool marked_ = false;
+  std::size_t mark_ = 0;
+  std::uint64_t mark_lines_ = 0;
+  // CheckUtf8(): the bytes before checked_ are known to be UTF-8.
+  bool check_utf8_ = false;
+  std::size_t checked_ = 0;
+  std::uint64_t non_utf8_line_ = 0;
 };
 
 // Buffers text for a ByteSink, storing every LF as CR LF.

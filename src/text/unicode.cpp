@@ -1,5 +1,8 @@
 #include "text/unicode.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace cr {
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -44,6 +47,71 @@ char32_t NextUtf8(std::string_view s, std::size_t& length) {
   if (c < least || c > 0x10FFFF || IsSurrogate(c)) return kNoEquivalent;
   length = need + 1;
   return c;
+}
+
+namespace {
+
+// ORs eight chunks into `any`; a fixed count, which the compiler unrolls.
+inline void OrChunks(unsigned char (&any)[16], const TextChunk* chunks) {
+  for (int c = 0; c < 8; ++c) {
+    for (int k = 0; k < 16; ++k) any[k] |= chunks[c].bytes[k];
+  }
+}
+
+// True when the 32 chunks from `chunks` hold a byte past ASCII. Whole
+// aligned blocks, ORed together and tested once: a list in plain ASCII costs
+// about one instruction for every eight bytes.
+bool HighByteIn(const TextChunk* chunks) {
+  unsigned char any[16] = {};
+  OrChunks(any, chunks);
+  OrChunks(any, chunks + 8);
+  OrChunks(any, chunks + 16);
+  OrChunks(any, chunks + 24);
+  std::uint64_t low, high;
+  std::memcpy(&low, any, 8);
+  std::memcpy(&high, any + 8, 8);
+  return ((low | high) & 0x8080808080808080u) != 0;
+}
+
+}  // namespace
+
+std::size_t FindNonUtf8(const TextChunk* chunks, std::size_t from, std::size_t to, bool whole, std::size_t& checked) {
+  const unsigned char* bytes = chunks[0].bytes;
+  constexpr std::size_t kGroup = 32 * sizeof(TextChunk);
+  std::size_t at = from;
+  while (at < to) {
+    if (bytes[at] < 0x80) {
+      // Up to the next group boundary byte by byte, then whole groups.
+      if (at % kGroup != 0) {
+        ++at;
+        continue;
+      }
+      while (at + kGroup <= to && !HighByteIn(chunks + at / sizeof(TextChunk))) at += kGroup;
+      const std::size_t stop = at + kGroup < to ? at + kGroup : to;
+      while (at < stop && bytes[at] < 0x80) ++at;
+      continue;
+    }
+    std::size_t length = 1;
+    const std::string_view rest(reinterpret_cast<const char*>(bytes) + at, to - at);
+    if (NextUtf8(rest, length) == kNoEquivalent) {
+      // A character that the end cuts off may go on in the bytes to come: its
+      // lead byte and the bytes that follow it so far are right.
+      const unsigned char lead = bytes[at];
+      const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+      bool cut_off = !whole && lead >= 0xC2 && lead <= 0xF4 && rest.size() < need;
+      for (std::size_t i = 1; cut_off && i < rest.size(); ++i) {
+        cut_off = (static_cast<unsigned char>(rest[i]) & 0xC0) == 0x80;
+      }
+      if (cut_off) {
+        checked = at;
+        return std::string_view::npos;
+      }
+      return at;
+    }
+    at += length;
+  }
+  checked = to;
+  return std::string_view::npos;
 }
 
 void AppendUtf16(std::string& out, char32_t c, bool big_endian) {

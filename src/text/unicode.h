@@ -26,6 +26,21 @@ void AppendUtf8(std::string& out, char32_t c);
 // short) is one character of one byte: kNoEquivalent.
 char32_t NextUtf8(std::string_view s, std::size_t& length);
 
+// Sixteen bytes of text, aligned so that a run of them is looked at a whole
+// block at a time: memory that is searched for bytes past ASCII is made of
+// these.
+struct alignas(16) TextChunk {
+  unsigned char bytes[16];
+};
+
+// Checks the bytes [from, to) of the memory that starts at `chunks` as UTF-8.
+// The position of the first byte that is not part of a UTF-8 character, or
+// std::string_view::npos when there is none. A character cut off at `to`
+// counts as one only when `whole` (nothing follows); otherwise `checked`
+// is set to where the check must go on once more bytes have come (else to
+// `to`).
+std::size_t FindNonUtf8(const TextChunk* chunks, std::size_t from, std::size_t to, bool whole, std::size_t& checked);
+
 // Appends `c` (at most 0x10FFFF, no surrogate) in UTF-16 in the byte order
 // given, as a surrogate pair when past 0xFFFF.
 void AppendUtf16(std::string& out, char32_t c, bool big_endian);

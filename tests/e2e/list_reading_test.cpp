@@ -39,8 +39,8 @@ TEST_F(EndToEnd, AListThatCannotBeOpenedIsExplainedOnStandardError) {
 // have saved: the page reads them all, the log tells of each by its number.
 TEST_F(EndToEnd, IrregularLinesAreReadAndToldOfOnStandardError) {
   WriteFile(File("closures.csv"),
-            "\xEF\xBB\xBF\"Schools\",\"Oak Hill School\",\"Closed\"\r\n"  // 1: the mark of "CSV UTF-8"
-            "\"Schools\",Adams Elementary,\"Closed\"\r\n"                 // 2
+            "\xEF\xBB\xBF\"Schools\",\"Oak Hill School\",\"Closed\"\r\n"  // 1: the mark of "CSV UTF-8": valid
+            "\"Schools\",Adams Elementary,\"Closed\"\r\n"                 // 2: valid
             "\"Schools\",\"Riverside\"\r\n"                               // 3: skipped
             "\r\n"                                                        // 4: blank, nothing to say
             "\"Day Care\",\"Smith, Jones Daycare\",\"Closed\"\r\n"        // 5: regular
@@ -54,9 +54,7 @@ TEST_F(EndToEnd, IrregularLinesAreReadAndToldOfOnStandardError) {
   EXPECT_EQ(r.status, 0);
   const std::string list = std::string(kProgramName) + ": " + File("closures.csv");
   EXPECT_EQ(r.err,
-            list + ":1: a byte-order mark begins the list; read without it\n" +  //
-                list + ":2: the organisation is not in double quotes; read as \"Adams Elementary\"\n" + list +
-                ":3: fewer than two separating commas; skipped\n" + list +
+            list + ":3: fewer than two separating commas; skipped\n" + list +
                 ":7: the organisation holds a double quote but is not in double quotes; read as \"5\" Club\"\n" + list +
                 ":8: the line has 4 fields; the status and the fields after it read as \"Closed, until noon\"\n" +
                 list + ":9: a carriage return ends the line; read without it\n" +  //
@@ -67,6 +65,148 @@ TEST_F(EndToEnd, IrregularLinesAreReadAndToldOfOnStandardError) {
                          Org("The \"Corner\" Cafe", "Open"), Org("5\" Club", "Closed"),
                          Org("Tots", "Closed, until noon"), Org("Kids", "Closed"), Org("Tykes", "Open")}));
 }
+
+// Lists as real exporters write them, and the pages they must give: valid
+// CSV says nothing on standard error, whatever its quoting.
+struct ExportCase {
+  const char* name;
+  std::string list;
+  std::vector<std::string> body;  // between the openings and the closings
+  std::string notes;              // standard error, each line without "closure-report: <list>"
+};
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
+class Exports : public EndToEnd, public testing::WithParamInterface<ExportCase> {};
+
+TEST_P(Exports, GiveThePageTheExportMeans) {
+  const ExportCase& c = GetParam();
+  WriteFile(File("list.csv"), c.list);
+  const ProcessResult r = Run({"list.csv", "page.html"});
+  EXPECT_EQ(r.out, "Completed successfully.\n");
+  EXPECT_EQ(r.status, 0);
+  std::string notes;
+  const std::string prefix = std::string(kProgramName) + ": " + File("list.csv");
+  for (std::size_t at = 0; at < r.err.size();) {
+    const std::size_t end = r.err.find('\n', at);
+    const std::string line = r.err.substr(at, end - at);
+    notes += line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : "?" + line;
+    notes += "\n";
+    at = end == std::string::npos ? r.err.size() : end + 1;
+  }
+  EXPECT_EQ(notes, c.notes);
+  EXPECT_EQ(Output(File("page.html")), BuiltInPage(c.body));
+}
+
+const std::string kHilltop = Org("Hilltop Centre", "Closed\r\nReopens Tuesday, 9 am, if roads are clear");
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, Exports,
+    testing::Values(
+        // RFC 4180's line break in a cell, as LibreOffice and Excel write it.
+        ExportCase{"cell_with_a_line_break_lf",
+                   "\"Day Care\",\"Hilltop Centre\",\"Closed\nReopens Tuesday, 9 am, if roads are clear\"\n"
+                   "\"Day Care\",\"Elm Nursery\",\"Closed\"\n",
+                   {Heading(), Category("Day Care"), kHilltop, Org("Elm Nursery", "Closed")},
+                   ""},
+        ExportCase{"cell_with_a_line_break_crlf_quotes_where_needed",
+                   "Day Care,Hilltop Centre,\"Closed\r\nReopens Tuesday, 9 am, if roads are clear\"\r\n"
+                   "Day Care,Elm Nursery,Closed\r\n",
+                   {Heading(), Category("Day Care"), kHilltop, Org("Elm Nursery", "Closed")},
+                   ""},
+        // Excel's default, sqlite3 and miller: quotes only where needed, with
+        // and without a byte-order mark.
+        ExportCase{
+            "quotes_where_needed",
+            "\xEF\xBB\xBFSchools,Oak Hill Elementary,Closed\r\nSchools,\"Smith, Jones\",\"Closed, \"\"snow\"\"\"\r\n"
+            "Churches,Grace Chapel,Cancelled\r\n",
+            {Heading(), Category("Schools"), Org("Oak Hill Elementary", "Closed"),
+             Org("Smith, Jones", "Closed, \"snow\""), Category("Churches"), Org("Grace Chapel", "Cancelled")},
+            ""},
+        ExportCase{
+            "empty_rows",
+            "\"Sports\",\"Little League\",\"Cancelled\"\n,,\n\"\",\"\",\"\"\n\"Sports\",\"Swim Club\",\"Closed\"\n",
+            {Heading(), Category("Sports"), Org("Little League", "Cancelled"), Org("Swim Club", "Closed")},
+            ""},
+        ExportCase{
+            "a_stray_column",
+            "Schools,Oak Hill Elementary,Closed,\r\nSchools,Riverside,Two hours late,\r\n",
+            {Heading(), Category("Schools"), Org("Oak Hill Elementary", "Closed"), Org("Riverside", "Two hours late")},
+            ""},
+        // sqlite3 -header, miller and csvkit.
+        ExportCase{"header_row",
+                   "Category,Organisation,Status\nSchools,Oak Hill Elementary,Closed\n",
+                   {Heading(), Category("Schools"), Org("Oak Hill Elementary", "Closed")},
+                   ":1: the first line is a header row (category, organisation, status); skipped\n"},
+        ExportCase{"header_row_american_quoted",
+                   "\"category\",\"organization\",\"status\"\r\n\"Schools\",\"Oak\",\"Closed\"\r\n",
+                   {Heading(), Category("Schools"), Org("Oak", "Closed")},
+                   ":1: the first line is a header row (category, organisation, status); skipped\n"},
+        // PowerShell's Out-File and a spreadsheet's "Unicode text": UTF-16
+        // with its mark, converted as the settings file is.
+        ExportCase{"utf16_little_endian",
+                   Utf16(u"\"Schools\",\"Caf\xE9 \x4E2D\",\"Closed\"\r\n\"Schools\",\"Elm\",\"Open\"\r\n", false),
+                   {Heading(), Category("Schools"), Org("Caf\xC3\xA9 \xE4\xB8\xAD", "Closed"), Org("Elm", "Open")},
+                   ":1: UTF-16 text; read converted to the character set of the locale\n"},
+        ExportCase{"utf16_big_endian_with_a_header_row",
+                   Utf16(u"Category,Organisation,Status\nSchools,Elm,Open\n", true),
+                   {Heading(), Category("Schools"), Org("Elm", "Open")},
+                   ":1: the first line is a header row (category, organisation, status); skipped\n"
+                   ":1: UTF-16 text; read converted to the character set of the locale\n"},
+        // A quote never closed takes no line after it.
+        ExportCase{"unclosed_quote",
+                   "\"Schools\",\"Oak\",\"Closed\nSchools,Elm,Open\n\"Schools\",\"Ash\",\"Late\"\n",
+                   {Heading(), Category("Schools"), Org("Oak", "Closed"), Org("Elm", "Open"), Org("Ash", "Late")},
+                   ":1: the status has no closing double quote; read to the end of the line as \"Closed\"\n"}),
+    [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
+
+// Valid lines no longer spend the notes: the fault on line 31 is named.
+TEST_F(EndToEnd, ValidCsvLeavesTheNotesToTheFaults) {
+  std::string list;
+  for (int i = 0; i < 30; ++i) list += "Schools,School " + std::to_string(i) + ",Closed\r\n";
+  list += "Schools,5\" Club,Closed\r\n";
+  WriteFile(File("list.csv"), list);
+  const ProcessResult r = Run({"list.csv", "page.html"});
+  EXPECT_EQ(r.err,
+            std::string(kProgramName) + ": " + File("list.csv") +
+                ":31: the organisation holds a double quote but is not in double quotes; read as \"5\" Club\"\n");
+}
+
+#ifndef _WIN32
+// A windows-1252 export read under a UTF-8 locale: one note names the first
+// line that is not UTF-8; the page gets the bytes as they are. Under the C
+// locale the bytes are just bytes.
+TEST_F(EndToEnd, AListNotInTheLocalesUtf8IsToldOfOnce) {
+  const std::string list =
+      "\"Churches\",\"Grace Chapel\",\"Closed\"\r\n"
+      "\"Churches\",\"\xC9glise Sainte-Th\xE9r\xE8se\",\"Ferm\xE9"
+      "e\"\r\n"
+      "\"Churches\",\"Notre-Dame\",\"Ferm\xE9"
+      "e\"\r\n";
+  WriteFile(File("list.csv"), list);
+  std::vector<std::string> env = Environment(kMarch5, "UTC0");
+  for (std::string& e : env) {
+    if (e.rfind("LC_ALL=", 0) == 0) e = "LC_ALL=C.UTF-8";
+  }
+  ProcessResult r = RunProcess(program_, {program_, "list.csv", "page.html"}, dir_.path(), env);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, std::string(kProgramName) + ": " + File("list.csv") +
+                       ":2: not UTF-8, the character set of the locale, from this line on; its bytes go to the page as "
+                       "they are (save the export as UTF-8, e.g. iconv -f WINDOWS-1252 -t UTF-8, or run under a "
+                       "locale of its character set)\n");
+  const std::string page = BuiltInPage({Heading(), Category("Churches"), Org("Grace Chapel", "Closed"),
+                                        Org("\xC9glise Sainte-Th\xE9r\xE8se",
+                                            "Ferm\xE9"
+                                            "e"),
+                                        Org("Notre-Dame",
+                                            "Ferm\xE9"
+                                            "e")});
+  EXPECT_EQ(Output(File("page.html")), page);
+
+  r = Run({"list.csv", "page.html"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Output(File("page.html")), page);
+}
+#endif
 
 TEST_F(EndToEnd, ABrokenListIsToldOfInTwentyLinesAndACount) {
   std::string bytes;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -98,6 +99,46 @@ TEST(FileText, MarksWithoutTextAndFilesItDoesNotUnderstand) {
   }
 }
 
+// Reads all of `source` in pieces of `piece` bytes.
+std::string ReadAll(ByteSource& source, std::size_t piece) {
+  std::string all, buffer(piece, '\0');
+  for (std::int64_t n; (n = source.Read(&buffer[0], piece)) > 0;) all.append(buffer, 0, static_cast<std::size_t>(n));
+  return all;
+}
+
+// A list is converted as it is read: UTF-16 of either byte order to the code
+// page, in blocks that may split a character; any other file byte for byte.
+TEST_F(FileTexts, AListSourceConvertsUtf16AndPassesAnythingElse) {
+  std::u16string units = u"\"Schools\",\"Caf\xE9 \x2014 \xD83D\xDE00\",\"Closed\"\r\n";
+  std::string utf8 = "\"Schools\",\"Caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80\",\"Closed\"\r\n";
+  // Long enough that a block edge falls inside a surrogate pair somewhere.
+  std::u16string many_units;
+  std::string many_utf8;
+  for (int i = 0; i < 5000; ++i) many_units += units, many_utf8 += utf8;
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{65536}}) {
+    for (const bool big_endian : {false, true}) {
+      const std::string bytes = Utf16(many_units, big_endian);
+      MemorySource file(bytes);
+      CodePageSource source(file);
+      EXPECT_EQ(ReadAll(source, piece), many_utf8) << piece;
+      EXPECT_TRUE(source.Converted());
+      EXPECT_EQ(source.FirstLackingLine(), 0u);
+    }
+    for (const std::string& plain : {utf8, "\xFF"s, "\xFF\xFF\xFE"s, ""s, "\xEF\xBB\xBFx"s}) {
+      MemorySource file(plain);
+      CodePageSource source(file);
+      EXPECT_EQ(ReadAll(source, piece), plain) << piece;
+      EXPECT_FALSE(source.Converted());
+    }
+  }
+  // What is no character reads as '?', and the line it is on is known.
+  const std::string broken_bytes = Utf16(u"a\r\nb\r\nc\xD800\r\n?", false) + "x";
+  MemorySource broken(broken_bytes);
+  CodePageSource source(broken);
+  EXPECT_EQ(ReadAll(source, 7), "a\r\nb\r\nc?\r\n??");
+  EXPECT_EQ(source.FirstLackingLine(), 3u);
+}
+
 #ifndef _WIN32
 // A single-byte legacy locale, built into a temporary folder: the code page
 // lacks most characters, which read as '?' and keep their bytes.
@@ -119,6 +160,18 @@ TEST(FileText, ALegacyLocaleReadsWhatItLacksAsQuestionMarks) {
   const std::size_t at = file.Text().find("caf");
   file.Replace(at, 6, "th\xE9");
   EXPECT_EQ(file.Bytes(), Utf16(u";\x416\x416\r\n[HTML]\r\nKey=th\xE9\r\n", false));
+
+  // A list, likewise, with the first line that lost a character known.
+  ::setenv("LOCPATH", dir.path().c_str(), 1);
+  ::setenv("LC_ALL", locale.c_str(), 1);
+  const std::string list_bytes = Utf16(u"caf\xE9\r\n\xE9t\xE9\r\n\x416\r\nx\x416\r\n", false);
+  MemorySource list(list_bytes);
+  CodePageSource source(list);
+  const std::string text = ReadAll(source, 4096);
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LOCPATH");
+  EXPECT_EQ(text, "caf\xE9\r\n\xE9t\xE9\r\n?\r\nx?\r\n");
+  EXPECT_EQ(source.FirstLackingLine(), 3u);
 }
 #endif
 

@@ -60,6 +60,9 @@ TEST_P(Pages, GroupRunsOfEqualCategories) {
   lines.push_back("</body>");
   lines.push_back("</html>");
   EXPECT_EQ(Convert(&GetParam().input), crtest::PageOf(lines));
+  // Lines read ahead for a record that runs on are kept across the blocks
+  // the list is read in, however small.
+  EXPECT_EQ(Convert(&GetParam().input, Short(), {3, 5}), crtest::PageOf(lines)) << "in blocks of 3 bytes";
 }
 
 using V = std::vector<std::string>;
@@ -113,6 +116,62 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"S\",\"a, b\",\"x\"\n\"S\",\"The \"\"C\"\"\",\"y\"\n\"S\",\"c\",\"z\"\n\"T\",\"d\",\"5\" snow\"\n",
                  V{"H", "<c>S</c>", "<o>a, b is x</o>", "<o>The \"C\" is y</o>", "<o>c is z</o>", "<c>T</c>",
                    "<o>d is 5\" snow</o>"}},
+        // Lists as spreadsheets and other exporters write them.
+        PageCase{
+            "cell_with_a_line_break",
+            "\"Day Care\",\"Hilltop Centre\",\"Closed\nReopens Tuesday, 9 am, if roads are clear\"\n"
+            "\"Day Care\",\"Elm Nursery\",\"Closed\"\n",
+            V{"H", "<c>Day Care</c>", "<o>Hilltop Centre is Closed\r\nReopens Tuesday, 9 am, if roads are clear</o>",
+              "<o>Elm Nursery is Closed</o>"}},
+        PageCase{"cells_with_line_breaks_crlf_and_doubled_quotes",
+                 "Schools,\"Oak\r\nHill\",\"Closed\r\n\r\n\"\"Snow\"\" day\"\r\nSchools,Elm,\"Open\"\r\n",
+                 V{"H", "<c>Schools</c>", "<o>Oak\r\nHill is Closed\r\n\r\n\"Snow\" day</o>", "<o>Elm is Open</o>"}},
+        PageCase{"category_with_a_line_break_then_the_fast_road",
+                 "\"Day\nCare\",\"a\",\"x\"\n\"Day\nCare\",\"b\",\"y\"\n\"Day Care\",\"c\",\"z\"\n",
+                 V{"H", "<c>Day\r\nCare</c>", "<o>a is x</o>", "<o>b is y</o>", "<c>Day Care</c>", "<o>c is z</o>"}},
+        // A quote that is never closed takes no line after it.
+        PageCase{"unclosed_quote_before_a_regular_line", "\"S\",\"a\",\"Closed\n\"S\",\"b\",\"Open\"\n",
+                 V{"H", "<c>S</c>", "<o>a is Closed</o>", "<o>b is Open</o>"}},
+        PageCase{"unclosed_quote_to_the_end_of_the_list", "\"S\",\"a\",\"x\nS,b,y\nS,c,z",
+                 V{"H", "<c>S</c>", "<o>a is x</o>", "<o>b is y</o>", "<o>c is z</o>"}},
+        PageCase{"unclosed_quote_whose_close_lies_past_the_bound",
+                 [] {
+                   std::string list = "\"S\",\"a\",\"x\n";
+                   for (int i = 0; i < 120; ++i) list += "S,b" + std::to_string(i) + ",y\n";
+                   return list + "z\"\nS,c,z\n";
+                 }(),
+                 [] {
+                   V body{"H", "<c>S</c>", "<o>a is x</o>"};
+                   for (int i = 0; i < 120; ++i) body.push_back("<o>b" + std::to_string(i) + " is y</o>");
+                   body.push_back("<o>c is z</o>");
+                   return body;
+                 }()},
+        PageCase{"unclosed_quote_whose_close_lies_past_the_byte_bound",
+                 "\"S\",\"a\",\"x\nS,b," + std::string(70000, 'y') + "\"\nS,c,z\n",
+                 V{"H", "<c>S</c>", "<o>a is x</o>", "<o>b is " + std::string(70000, 'y') + "\"</o>", "<o>c is z</o>"}},
+        PageCase{"empty_rows_are_blank_lines",
+                 "\"Sports\",\"A\",\"x\"\n,,\n\"\",\"\",\"\"\n , \n\"Sports\",\"B\",\"y\"\n",
+                 V{"H", "<c>Sports</c>", "<o>A is x</o>", "<o>B is y</o>"}},
+        PageCase{"empty_rows_first", "\"\",\"\",\"\"\n,,\r\n\"S\",\"A\",\"x\"\n", V{"H", "<c>S</c>", "<o>A is x</o>"}},
+        PageCase{"a_stray_column",
+                 "Schools,Oak Hill Elementary,Closed,\r\nSchools,Riverside,\"Two hours late\",\r\n"
+                 "\"Schools\",\"Elm\",\"Open\",\"\"\r\n",
+                 V{"H", "<c>Schools</c>", "<o>Oak Hill Elementary is Closed</o>", "<o>Riverside is Two hours late</o>",
+                   "<o>Elm is Open</o>"}},
+        PageCase{"header_row", "Category,Organisation,Status\nSchools,Oak,Closed\n",
+                 V{"H", "<c>Schools</c>", "<o>Oak is Closed</o>"}},
+        PageCase{"header_row_quoted_in_another_case",
+                 "\xEF\xBB\xBF\"CATEGORY\",\"organization\",\"Status\"\r\n\"S\",\"O\",\"C\"\r\n",
+                 V{"H", "<c>S</c>", "<o>O is C</o>"}},
+        // Nothing else is taken for a header row.
+        PageCase{"column_names_further_down", "\"S\",\"O\",\"C\"\n\"Category\",\"Organisation\",\"Status\"\n",
+                 V{"H", "<c>S</c>", "<o>O is C</o>", "<c>Category</c>", "<o>Organisation is Status</o>"}},
+        PageCase{"column_names_with_another_field", "Category,Organisation,Status,Notes\n",
+                 V{"H", "<c>Category</c>", "<o>Organisation is Status, Notes</o>"}},
+        // A list separated by semicolons is not guessed at: its lines are
+        // skipped (the log says why, once).
+        PageCase{"semicolons", "Schools;Oak;Closed\n\"S\",\"O\",\"C\"\nSchools;Elm;\"Open; late\"\n",
+                 V{"H", "<c>S</c>", "<o>O is C</o>"}},
         PageCase{"markup_and_percent_unchanged", "\"<b>&amp;\",\"%s %d\\n\",\"100%\"\n",
                  V{"H", "<c><b>&amp;</c>", "<o>%s %d\\n is 100%</o>"}}),
     [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
@@ -216,13 +275,17 @@ TEST(Convert, TheFastRoadReadsLikeTheFieldByFieldReading) {
         for (int k = static_cast<int>(gen() % 12); k > 0; --k) {
           line.insert(gen() % (line.size() + 1), 1, kBytes[gen() % (double_byte ? 12 : 11)]);
         }
-        input += line + "\n";
-        if (!line.empty() && line.back() == '\r') line.pop_back();  // the CR of CR LF is the line end's
         std::string text;
         LineReading reading;
+        // (A line whose quote runs on over its end is left to the tests of
+        // records of several lines.)
+        ReadClosureLine(line, number == 1, page, text, reading);
+        if (reading.open_at_end) line.clear();
+        input += line + "\n";
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // the CR of CR LF is the line end's
         ReadClosureLine(line, number == 1, page, text, reading);
         if (!line.empty() && reading.Irregular()) irregular.push_back(static_cast<std::uint64_t>(number));
-        if (line.empty() || !reading.usable) continue;
+        if (line.empty() || !reading.usable || reading.all_empty) continue;
         const std::string category = text.substr(0, reading.category_size);
         if (category != current || !heading) {
           if (!heading) body += "H\r\n";
@@ -248,9 +311,35 @@ TEST(Convert, TheFastRoadReadsLikeTheFieldByFieldReading) {
   }
 }
 
+// Records that run on over line ends are read ahead and, when they do not
+// close, read again from memory: the page and the notes must not depend on
+// where the blocks the list is read in end.
+TEST(Convert, RecordsOverSeveralLinesReadAlikeInAnyBlocks) {
+  static const char kBytes[] = {'"', '"', ',', ',', '\n', '\n', '\r', 'a', 'S'};
+  std::mt19937 gen(27);
+  for (int list = 0; list < 300; ++list) {
+    std::string input;
+    for (int n = static_cast<int>(gen() % 400); n > 0; --n) input.push_back(kBytes[gen() % sizeof kBytes]);
+    const auto convert = [&input](std::size_t block) {
+      MemorySource source(input);
+      LineReader in(source, block);
+      StringSink sink;
+      TextWriter out(sink);
+      ListNotes notes;
+      EXPECT_EQ(ConvertClosureList(out, &in, Short(), kSingleByte, &notes), ConvertResult::Ok);
+      std::string all = sink.bytes;
+      for (const ListNotes::Note& note : notes.shown) all += std::to_string(note.line_number) + note.text + "\n";
+      return all + std::to_string(notes.not_shown);
+    };
+    const std::string whole = convert(LineReader::kDefaultBlock);
+    ASSERT_EQ(convert(1), whole) << testing::PrintToString(input);
+    ASSERT_EQ(convert(3), whole) << testing::PrintToString(input);
+  }
+}
+
 TEST(Convert, TwentyIrregularLinesAreDescribedAndTheRestCounted) {
   std::string input;
-  for (int i = 0; i < 25; ++i) input += "\"S\",\"o\",s\n\"S\",\"o\",\"s\"\n";
+  for (int i = 0; i < 25; ++i) input += "\"S\",\"o\",5\" s\n\"S\",\"o\",\"s\"\n";
   MemorySource source(input);
   LineReader in(source);
   StringSink sink;
@@ -260,7 +349,7 @@ TEST(Convert, TwentyIrregularLinesAreDescribedAndTheRestCounted) {
   ASSERT_EQ(notes.shown.size(), 20u);
   EXPECT_EQ(notes.shown[0].line_number, 1u);
   EXPECT_EQ(notes.shown[19].line_number, 39u);
-  EXPECT_EQ(notes.shown[19].text, "the status is not in double quotes; read as \"s\"");
+  EXPECT_EQ(notes.shown[19].text, "the status holds a double quote but is not in double quotes; read as \"5\" s\"");
   EXPECT_EQ(notes.not_shown, 5u);
 }
 
@@ -288,6 +377,52 @@ struct FailingSource : ByteSource {
   }
   std::string first;
 };
+
+// The notes name a record by its first line, and count every line of a
+// record that runs on; a record read ahead for and then read alone is told
+// of once.
+TEST(Convert, NotesNameTheFirstLineOfARecord) {
+  const std::string input =
+      "Category,Organization,Status\n"  // 1
+      "\"S\",\"a\",\"x\n"               // 2: runs on
+      "y\"\n"                           // 3
+      "\"S\",\"b\",5\" c\n"             // 4
+      "\"S\",\"c\",\"never closed\n"    // 5
+      "\"S\",\"d\",\"e\"\n"             // 6
+      "\"S\",\"e\",\"f\",\"g\"\n";      // 7
+  MemorySource source(input);
+  LineReader in(source);
+  StringSink sink;
+  TextWriter out(sink);
+  ListNotes notes;
+  ASSERT_EQ(ConvertClosureList(out, &in, Short(), kSingleByte, &notes), ConvertResult::Ok);
+  std::vector<std::pair<std::uint64_t, std::string>> got;
+  for (const ListNotes::Note& note : notes.shown) got.emplace_back(note.line_number, note.text);
+  EXPECT_EQ(got, (std::vector<std::pair<std::uint64_t, std::string>>{
+                     {1, "the first line is a header row (category, organisation, status); skipped"},
+                     {4, "the status holds a double quote but is not in double quotes; read as \"5\" c\""},
+                     {5, "the status has no closing double quote; read to the end of the line as \"never closed\""},
+                     {7, "the line has 4 fields; the status and the fields after it read as \"f, g\""}}));
+}
+
+TEST(Convert, ASemicolonListIsToldOfOnce) {
+  std::string input;
+  for (int i = 0; i < 50; ++i) input += "Schools;School " + std::to_string(i) + ";Closed\r\n";
+  input += "Schools,Oak\r\n";
+  MemorySource source(input);
+  LineReader in(source);
+  StringSink sink;
+  TextWriter out(sink);
+  ListNotes notes;
+  ASSERT_EQ(ConvertClosureList(out, &in, Short(), kSingleByte, &notes), ConvertResult::Ok);
+  ASSERT_EQ(notes.shown.size(), 2u);
+  EXPECT_EQ(notes.shown[0].line_number, 1u);
+  EXPECT_EQ(notes.shown[0].text,
+            "fewer than two separating commas, but semicolons: a list separated by semicolons (a spreadsheet's CSV in "
+            "a continental locale) is not read; save it with commas; this line and every one like it skipped");
+  EXPECT_EQ(notes.shown[1].line_number, 51u);
+  EXPECT_EQ(notes.not_shown, 0u);
+}
 
 TEST(Convert, AFailingOutputStopsTheConversion) {
   std::string input;

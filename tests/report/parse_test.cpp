@@ -99,30 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"Schools,Riverside,Closed",
                     {true, "chool", "iversid", "lose"},
                     {true, "Schools", "Riverside", "Closed"},
-                    R"(the category is not in double quotes; read as "Schools"; )"
-                    R"(the organisation is not in double quotes; read as "Riverside"; )"
-                    R"(the status is not in double quotes; read as "Closed")"},
-        ReadingCase{R"("","","")", {true, "", "", ""}, {true, "", "", ""}, kRegular},
-        ReadingCase{"a,b,c",
-                    {true, "", "", ""},
-                    {true, "a", "b", "c"},
-                    R"(the category is not in double quotes; read as "a"; )"
-                    R"(the organisation is not in double quotes; read as "b"; )"
-                    R"(the status is not in double quotes; read as "c")"},
-        ReadingCase{",,",
-                    {true, "", "", ""},
-                    {true, "", "", ""},
-                    R"(the category is not in double quotes; read as ""; )"
-                    R"(the organisation is not in double quotes; read as ""; )"
-                    R"(the status is not in double quotes; read as "")"},
-        ReadingCase{R"("S","O",)",
-                    {true, "S", "O", ""},
-                    {true, "S", "O", ""},
-                    R"(the status is not in double quotes; read as "")"},
-        ReadingCase{R"("Schools",,"Closed")",
-                    {true, "Schools", "", "Closed"},
-                    {true, "Schools", "", "Closed"},
-                    R"(the organisation is not in double quotes; read as "")"},
+                    kRegular},
+        // An empty row is skipped like a blank line, with nothing to say.
+        ReadingCase{R"("","","")", {true, "", "", ""}, kSkipped, kRegular},
+        ReadingCase{"a,b,c", {true, "", "", ""}, {true, "a", "b", "c"}, kRegular},
+        ReadingCase{",,", {true, "", "", ""}, kSkipped, kRegular},
+        ReadingCase{R"("S","O",)", {true, "S", "O", ""}, {true, "S", "O", ""}, kRegular},
+        ReadingCase{
+            R"("Schools",,"Closed")", {true, "Schools", "", "Closed"}, {true, "Schools", "", "Closed"}, kRegular},
         ReadingCase{R"("The ""Corner"" Cafe","x","Open")",
                     {true, R"(The ""Corner"" Cafe)", "x", "Open"},
                     {true, R"(The "Corner" Cafe)", "x", "Open"},
@@ -148,12 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"Schools,Adams Elementary,\"Closed\"",
                     {true, "chool", "dams Elementar", "Closed"},
                     {true, "Schools", "Adams Elementary", "Closed"},
-                    R"(the category is not in double quotes; read as "Schools"; )"
-                    R"(the organisation is not in double quotes; read as "Adams Elementary")"},
+                    kRegular},
         ReadingCase{R"("Schools",Adams Elementary,"Closed")",
                     {true, "Schools", "dams Elementar", "Closed"},
                     {true, "Schools", "Adams Elementary", "Closed"},
-                    R"(the organisation is not in double quotes; read as "Adams Elementary")"},
+                    kRegular},
         ReadingCase{"\t\"Schools\" ,  \"Riverside\"\t, \"Closed\"  ",
                     {true, "\"Schools\"", " \"Riverside\"", "\"Closed\" "},
                     {true, "Schools", "Riverside", "Closed"},
@@ -165,8 +148,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{R"("Schools","Riverside",Closed,until noon)",
                     {true, "Schools", "Riverside", "losed,until noo"},
                     {true, "Schools", "Riverside", "Closed, until noon"},
-                    R"(the status is not in double quotes; the line has 4 fields; )"
-                    R"(the status and the fields after it read as "Closed, until noon")"},
+                    R"(the line has 4 fields; the status and the fields after it read as "Closed, until noon")"},
+        // A stray column: empty fields after the status add nothing to it.
+        ReadingCase{"Schools,Oak Hill Elementary,Closed,",
+                    {true, "chool", "ak Hill Elementar", "losed"},
+                    {true, "Schools", "Oak Hill Elementary", "Closed"},
+                    kRegular},
+        ReadingCase{R"("Schools","Riverside","Closed","","")",
+                    {true, "Schools", "Riverside", R"(Closed","",")"},
+                    {true, "Schools", "Riverside", "Closed"},
+                    kRegular},
+        ReadingCase{"a,b,c,,d,",
+                    {true, "", "", ",,d"},
+                    {true, "a", "b", "c, d"},
+                    R"(the line has 6 fields; the status and the fields after it read as "c, d")"},
         // A quote that is not doubled stays, as the cut by position kept it.
         ReadingCase{R"("Schools","Riverside","5" of snow")",
                     {true, "Schools", "Riverside", R"(5" of snow)"},
@@ -200,7 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {true, "a\tb", "x", "y"},
                     "a carriage return ends the line; read without it"},
         ReadingCase{"one,", kSkipped, kSkipped, "fewer than two separating commas; skipped"},
-        ReadingCase{"", kSkipped, kSkipped, "fewer than two separating commas; skipped"}));
+        // Blank lines, and lines of only blanks and carriage returns, are
+        // skipped with nothing to say.
+        ReadingCase{"", kSkipped, kSkipped, kRegular}, ReadingCase{" \t \r\r", kSkipped, kSkipped, kRegular},
+        ReadingCase{R"("",  "")", kSkipped, kSkipped, kRegular},
+        ReadingCase{R"(")", kSkipped, kSkipped,
+                    "fewer than two separating commas (a double quote is never closed); skipped"}));
 
 TEST(Reading, TrailBytesAreNeverCommasAndQuotesAlwaysQuotes) {
   const auto read = [](std::string_view line) { return NewReading(line, kEastAsian); };
@@ -228,23 +228,51 @@ TEST(Reading, OnlyTheListsFirstLineLosesAByteOrderMark) {
   ReadClosureLine("\xEF\xBB\xBF\"S\",\"O\",\"C\"", true, kSingleByte, text, reading);
   EXPECT_EQ(text, "SOC");
   EXPECT_EQ(reading.category_size, 1u);
-  EXPECT_EQ(DescribeIrregularities(reading, text, kSingleByte), "a byte-order mark begins the list; read without it");
+  EXPECT_TRUE(reading.byte_order_mark);
+  EXPECT_EQ(DescribeIrregularities(reading, text, kSingleByte), "") << "the mark of a CSV export is nothing to mend";
   ReadClosureLine("\xEF\xBB\xBF\"S\",\"O\",\"C\"", false, kSingleByte, text, reading);
   EXPECT_EQ(DescribeIrregularities(reading, text, kSingleByte),
             "the category holds a double quote but is not in double quotes; read as \"\xEF\xBB\xBF\"S\"\"");
 }
 
+// A note is cut between characters, and a control byte is shown as \xHH
+// whatever stands before it: a log line stays valid text, one line long,
+// with nothing in it a terminal would act on.
+TEST(Reading, TheLogCutsBetweenCharactersAndShowsEveryControlByte) {
+  std::string text;
+  LineReading reading;
+  const auto note = [&](const std::string& status, const CodePage& page) {
+    ReadClosureLine("\"S\",\"O\",\"" + status, false, page, text, reading);
+    const std::string prefix = "the status has no closing double quote; read to the end of the line as ";
+    const std::string described = DescribeIrregularities(reading, text, page);
+    EXPECT_EQ(described.rfind(prefix, 0), 0u) << described;
+    return described.substr(prefix.size());
+  };
+  // UTF-8: a character across the 100th byte is shown whole.
+  const std::string before(99, 'd');
+  EXPECT_EQ(note(before + "\xC3\xA0 neige", kSingleByte), "\"" + before + "\xC3\xA0...\"");
+  EXPECT_EQ(note(before + "\xE2\x80\x94 x", kSingleByte), "\"" + before + "\xE2\x80\x94...\"");
+  // A byte that starts no UTF-8 character is a character of its own.
+  EXPECT_EQ(note(before + "\xC3 x", kSingleByte), "\"" + before + "\xC3...\"");
+  // Double-byte: the lead byte takes its trail byte along, but never a
+  // control byte; a lead byte with no character to make shows as a byte.
+  EXPECT_EQ(note(before + "\x82\x41xx", kEastAsian), "\"" + before + "\x82\x41...\"");
+  EXPECT_EQ(note("Red\x81\x1b[31mALERT\x81\r\x81", kEastAsian), "\"Red\\x81\\x1B[31mALERT\\x81\\x0D\\x81\"");
+  EXPECT_EQ(note(std::string("a\x81\0b", 4), kEastAsian), "\"a\\x81\\x00b\"");
+}
+
 TEST(Reading, TheLogShowsAFieldShortAndOnOneLine) {
   std::string text;
   LineReading reading;
-  ReadClosureLine("\"S\",\"O\"," + std::string(300, 'x'), false, kSingleByte, text, reading);
+  ReadClosureLine("\"S\",\"O\",\"" + std::string(300, 'x'), false, kSingleByte, text, reading);
+  EXPECT_EQ(
+      DescribeIrregularities(reading, text, kSingleByte),
+      "the status has no closing double quote; read to the end of the line as \"" + std::string(100, 'x') + "...\"");
+  ReadClosureLine(std::string("a\"\tb,c\"\0d,e\"\x7F", 13), false, kSingleByte, text, reading);
   EXPECT_EQ(DescribeIrregularities(reading, text, kSingleByte),
-            "the status is not in double quotes; read as \"" + std::string(100, 'x') + "...\"");
-  ReadClosureLine(std::string("a\tb,c\0d,e\x7F", 10), false, kSingleByte, text, reading);
-  EXPECT_EQ(DescribeIrregularities(reading, text, kSingleByte),
-            "the category is not in double quotes; read as \"a\\x09b\"; "
-            "the organisation is not in double quotes; read as \"c\\x00d\"; "
-            "the status is not in double quotes; read as \"e\\x7F\"");
+            "the category holds a double quote but is not in double quotes; read as \"a\"\\x09b\"; "
+            "the organisation holds a double quote but is not in double quotes; read as \"c\"\\x00d\"; "
+            "the status holds a double quote but is not in double quotes; read as \"e\"\\x7F\"");
 }
 
 // Lines in the layout the cut by position was made for: three fields in
@@ -279,7 +307,10 @@ TEST(Reading, EveryLineTheOldCutReadRightReadsTheSame) {
       const std::string line = "\"" + RandomField(gen, false, double_byte) + "\",\"" +
                                RandomField(gen, false, double_byte) + "\",\"" + RandomField(gen, true, double_byte) +
                                "\"";
-      ASSERT_EQ(NewReading(line, page), OldCut(line, page)) << testing::PrintToString(line);
+      // But for an empty row, now skipped like a blank line.
+      const Fields old = OldCut(line, page);
+      const bool empty_row = old.category.empty() && old.org.empty() && old.status.empty();
+      ASSERT_EQ(NewReading(line, page), empty_row ? Fields{} : old) << testing::PrintToString(line);
     }
   }
 }

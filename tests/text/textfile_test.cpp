@@ -73,6 +73,66 @@ TEST(TextFile, LinesAcrossBlockBoundariesComeWhole) {
   EXPECT_EQ(lines[2], "end");
 }
 
+// A mark keeps what is read after it, whatever the blocks, so that the
+// lines come again, with their numbers, after a rewind.
+TEST(TextFile, ARewindDeliversTheLinesAfterTheMarkAgain) {
+  std::string bytes;
+  for (int i = 1; i <= 3000; ++i) bytes += "line " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+  for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, LineReader::kDefaultBlock}) {
+    MemorySource source(bytes);
+    LineReader in(source, block);
+    SlackView line;
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(in.ReadLine(line));
+    in.Mark();
+    for (int i = 0; i < 1500; ++i) ASSERT_TRUE(in.ReadLine(line));
+    in.Rewind();
+    ASSERT_TRUE(in.ReadLine(line));
+    EXPECT_EQ(std::string(line), "line 1001") << block;
+    EXPECT_EQ(in.LineNumber(), 1001u);
+    in.Mark();
+    while (in.ReadLine(line)) {
+    }
+    EXPECT_EQ(in.LineNumber(), 3000u);
+    in.Rewind();  // from the end of the input, too
+    ASSERT_TRUE(in.ReadLine(line));
+    EXPECT_EQ(std::string(line), "line 1002") << block;
+    in.Mark();
+    ASSERT_TRUE(in.ReadLine(line));
+    in.Release();  // what was read stays read
+    ASSERT_TRUE(in.ReadLine(line));
+    EXPECT_EQ(std::string(line), "line 1004") << block;
+  }
+}
+
+// The first line that is not UTF-8, found block by block: a character split
+// by a block's edge is no fault, a byte of another character set is, on
+// whichever line of whichever block it stands.
+TEST(TextFile, TheFirstLineThatIsNotUtf8IsFound) {
+  std::string ascii;
+  for (int i = 1; i <= 2000; ++i) ascii += "\"Schools\",\"School " + std::to_string(i) + "\",\"Closed\"\r\n";
+  const auto first_bad = [](const std::string& bytes, std::size_t block) {
+    MemorySource source(bytes);
+    LineReader in(source, block);
+    in.CheckUtf8();
+    SlackView line;
+    while (in.ReadLine(line)) {
+    }
+    return in.FirstNonUtf8Line();
+  };
+  std::string with_utf8 = ascii;
+  for (std::size_t at = 100; at < with_utf8.size(); at += 997)
+    with_utf8.insert(at, "\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80");
+  std::string latin1 = with_utf8;
+  latin1.insert(latin1.find("School 1500"), "\xC9glise ");
+  for (const std::size_t block : {std::size_t{1}, std::size_t{5}, std::size_t{4096}, LineReader::kDefaultBlock}) {
+    EXPECT_EQ(first_bad(ascii, block), 0u) << block;
+    EXPECT_EQ(first_bad(with_utf8, block), 0u) << block;
+    EXPECT_EQ(first_bad(latin1, block), 1500u) << block;
+    EXPECT_EQ(first_bad(ascii + "\xC3", block), 2001u) << "a character cut off by the end, block " << block;
+    EXPECT_EQ(first_bad("a\nb\n\xC3\xA9\n\xE9t\xE9\n", block), 4u) << block;
+  }
+}
+
 TEST(TextFile, ManyShortLinesOverSeveralBlocks) {
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += std::to_string(i) + (i % 2 ? "\r\n" : "\n");

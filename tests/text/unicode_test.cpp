@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace cr {
 namespace {
@@ -86,6 +88,43 @@ TEST(Unicode, EachCharacterWrittenReadsBackWhole) {
   std::string bytes;
   AppendUtf16(bytes, 0x1F600, true);
   EXPECT_EQ(bytes, "\xD8\x3D\xDE\x00"s);
+}
+
+// What is and is not UTF-8, before, across and after the whole blocks that
+// are looked at in one step.
+TEST(Unicode, FindsTheFirstByteThatIsNoUtf8Character) {
+  struct Case {
+    std::string bytes;
+    std::size_t bad;  // npos: all UTF-8
+  };
+  const std::size_t kNone = std::string::npos;
+  const std::vector<Case> cases = {
+      {"plain ASCII", kNone},
+      {"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80", kNone},
+      {"caf\xE9", 3},             // windows-1252
+      {"\xC0\xAF", 0},            // overlong
+      {"x\xED\xA0\x80", 1},       // a surrogate
+      {"ab\xF4\x90\x80\x80", 2},  // past 0x10FFFF
+      {"\x80", 0},                // a stray continuation byte
+      {"\xC3\xA9\xC3", 2},        // cut off by the end
+  };
+  for (const std::size_t offset : {std::size_t{0}, std::size_t{5}, std::size_t{509}, std::size_t{1500}}) {
+    for (const Case& c : cases) {
+      const std::string bytes = std::string(offset, 'a') + c.bytes + std::string(700, 'z');
+      const bool cut_at_end = c.bytes == "\xC3\xA9\xC3";
+      const std::string text = cut_at_end ? std::string(offset, 'a') + c.bytes : bytes;
+      std::vector<TextChunk> chunks(text.size() / 16 + 1);
+      std::memcpy(chunks.data(), text.data(), text.size());
+      std::size_t checked = 0;
+      const std::size_t found = FindNonUtf8(chunks.data(), 0, text.size(), true, checked);
+      EXPECT_EQ(found, c.bad == kNone ? kNone : offset + c.bad) << testing::PrintToString(c.bytes) << " at " << offset;
+      if (cut_at_end) {
+        // With more to come, the cut character waits for its last byte.
+        EXPECT_EQ(FindNonUtf8(chunks.data(), 0, text.size(), false, checked), kNone);
+        EXPECT_EQ(checked, offset + 2);
+      }
+    }
+  }
 }
 
 }  // namespace
