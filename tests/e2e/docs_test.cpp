@@ -264,6 +264,8 @@ TEST_F(ManPage, ShowsEveryMessageTheProgramPrints) {
       {"a page that is the list", "\"a\",\"b\",\"c\"\n", list, "", false, 4},
       {"a page that is the settings file", "\"a\",\"b\",\"c\"\n", settings, "[HTML]\n", false, 4},
       {"irregular lines", irregular, page, "", false, 0},
+      {"a header row and semicolons", "Category,Organisation,Status\na;b;c\n", page, "", false, 0},
+      {"a UTF-16 list", std::string("\xFF\xFE\"\0a\0\"\0,\0b\0,\0\xE9\0\n\0", 18), page, "", false, 0},
       {"a settings folder", "-", page, "/", false, 0},
       {"a settings file of 2 MiB", "-", page, std::string(2 << 20, ';'), false, 0},
       {"a UTF-32 settings file", "-", page, std::string("\xFF\xFE\0\0", 4), false, 0},
