@@ -454,6 +454,9 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
 // Without /proc (a container or a chroot that has none) new files have names
 // from the start; the page and the settings file are written all the same.
 TEST_F(Publication, WithoutProcThePageAndTheSettingsFileAreStillWritten) {
+#ifdef CLOSURE_REPORT_SANITIZED
+  GTEST_SKIP() << "the sanitizers' run-time reads /proc itself";
+#endif
   const std::vector<std::string> env = Environment(kMarch5, "UTC0");
   const std::string unshare = "/usr/bin/unshare";
   const std::vector<std::string> in_namespace{"unshare", "-m", "--propagation", "private"};
