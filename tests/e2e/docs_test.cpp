@@ -57,7 +57,7 @@ struct ListExample {
   std::string list, page, notes;
 };
 
-std::string DocsFile(const std::string& name) { return std::string(DOCS_DIR) + kSeparator + name; }
+std::string DocsFile(const std::string& name) { return NativePath(std::string(DOCS_DIR) + "/" + name); }
 
 // The settings of every example (the document's `ini` block) and the examples.
 struct ListFormat {
