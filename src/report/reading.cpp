@@ -158,8 +158,8 @@ bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 // bytes written as \xHH, so that the note stays one line of text.
 void AppendQuoted(std::string& out, std::string_view value, const CodePage& page) {
   constexpr std::size_t kLimit = 100;
-  constexpr char kHex[] = "0123456789ABCDEF";
-  const auto hex = [&out, &kHex](unsigned char byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto hex = [&out](unsigned char byte) {
     out.append("\\x").push_back(kHex[byte >> 4]);
     out.push_back(kHex[byte & 15]);
   };
