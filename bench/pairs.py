@@ -55,7 +55,7 @@ def run(argv):
     _, status, usage = os.wait4(pid, 0)
     wall = (time.perf_counter_ns() - start) / 1e6
     if status != 0:
-        sys.exit(f"pairs.py: {argv[0]} ended with status {status}")
+        sys.exit(f"pairs.py: {argv[0]} ended with status {os.waitstatus_to_exitcode(status)}")
     return {"wall": wall, "cpu": (usage.ru_utime + usage.ru_stime) * 1e3}
 
 
