@@ -1,6 +1,7 @@
 """Makes the benchmark's tables (results.md) and plot (results.png) from the
-files bench/run.sh leaves in its results folder: hyperfine's JSON exports, the
-callgrind counts, the peak memory and the setting.
+files bench/run.sh leaves in its results folder: the paired runs of the floor
+and the program (bench/pairs.py), hyperfine's JSON exports, the callgrind
+counts, the peak memory and the setting.
 
     python3 bench/report.py RESULTS_FOLDER [--smoke]
 """
@@ -44,6 +45,21 @@ for key, export in exports.items():
         timings.setdefault((size, r["command"]), {"times": []})["times"] += r["times"]
 for t in timings.values():
     t["median"], t["min"], t["max"] = statistics.median(t["times"]), min(t["times"]), max(t["times"])
+with open(os.path.join(results, "pairs.json")) as f:
+    pair_rounds = json.load(f)  # "LINES_idle" / "LINES_busy" -> {"busy", "pairs"}
+LOADS = [("idle", "idle machine"), ("busy", "one core busy beside the runs")]
+
+
+def paired(n, load):
+    """The paired figures of one list and round: medians of the floor's and
+    the program's wall and CPU times, and the median of the ratios."""
+    pairs = pair_rounds[f"{n}_{load}"]["pairs"]
+    med = lambda who, what: statistics.median(p[who][what] for p in pairs)
+    return {"count": len(pairs), "floor": med("floor", "wall"), "program": med("program", "wall"),
+            "floor_cpu": med("floor", "cpu"), "program_cpu": med("program", "cpu"),
+            "ratio": statistics.median(p["program"]["wall"] / p["floor"]["wall"] for p in pairs)}
+
+
 instructions = read_tsv("instructions.tsv")
 memory = read_tsv("memory.tsv")
 sizes = sorted({int(size) for size, _ in timings})
@@ -93,6 +109,21 @@ if ("longline", "closure-report") in memory:
     out.append(f"A list of one 8 MB line: peak memory {mib('longline', 'closure-report'):.1f} MiB.")
 
 out.append("")
+out.append("closure-report against the floor as a station's scheduler runs it (`bench/pairs.py`): every run a "
+           "fresh process on a synced, settled disk, floor and program alternating in pairs. Medians in ms of "
+           "wall time and of CPU time (user + system), and the median of the ratios taken within each pair; "
+           f"{paired(sizes[0], 'idle')['count']} pairs per list and round.")
+out.append("")
+out.append("| list (lines) | round | floor: wall | closure-report: wall | floor: CPU | closure-report: CPU | "
+           "**closure-report ÷ floor**, paired |")
+out.append("|---:|---|---:|---:|---:|---:|---:|")
+for n in sizes:
+    for load, label in LOADS:
+        r = paired(n, load)
+        out.append(f"| {n:,} | {label} | {r['floor']:.3g} | {r['program']:.3g} | {r['floor_cpu']:.3g} | "
+                   f"{r['program_cpu']:.3g} | **{r['ratio']:.2f}** |")
+
+out.append("")
 runs = ", ".join(f"{n:,} lines {len(timings[(str(n), 'closure-report')]['times'])}" for n in sizes)
 slow_runs = len(timings[(str(sizes[-1]), "mawk")]["times"])
 out.append(f"Wall time per run in ms: median (min–max), hyperfine without a shell; runs per command: {runs} "
@@ -106,8 +137,9 @@ def ratio(a, b):
     return f"{a['median'] / b['median']:.2f} ({a['min'] / b['min']:.2f})"
 
 
-out.append("| **closure-report ÷ floor**: medians (fastest runs) | " + " | ".join(
-    f"**{ratio(timings[(str(n), 'closure-report')], timings[(str(n), 'floor')])}**" for n in sizes) + " |")
+out.append("")
+out.append("hyperfine runs each command in bursts, back to back, and its medians are taken apart from the "
+           "floor's: the ratio to the floor is the paired table's above.")
 
 out.append("")
 out.append("Lists holding double-byte text, the same list in a UTF-8 locale and in its own code page's: "
@@ -125,14 +157,16 @@ for n in sizes:
 # The goals, each against the figures above.
 largest, station = sizes[-1], [n for n in sizes if n < 1000000]
 goals = []
-floor_ratio = {n: timings[(str(n), "closure-report")]["median"] / timings[(str(n), "floor")]["median"] for n in sizes}
+# A ratio goal holds in every round: the worse of the idle and the busy one.
+floor_ratio = {n: max(paired(n, load)["ratio"] for load, _ in LOADS) for n in sizes}
 if largest >= 1000000:
-    goals.append((f"{largest:,} lines within 1.10 times the floor", floor_ratio[largest] <= 1.10,
+    goals.append((f"{largest:,} lines within 1.10 times the floor in every round", floor_ratio[largest] <= 1.10,
                   f"{floor_ratio[largest]:.2f}"))
     goals.append((f"instructions per input byte on {largest:,} lines at or below 4.42",
                   per_byte(largest, "closure-report") <= 4.42, f"{per_byte(largest, 'closure-report'):.2f}"))
 for n in station:
-    goals.append((f"{n:,} lines within 1.25 times the floor", floor_ratio[n] <= 1.25, f"{floor_ratio[n]:.2f}"))
+    goals.append((f"{n:,} lines within 1.25 times the floor in every round", floor_ratio[n] <= 1.25,
+                  f"{floor_ratio[n]:.2f}"))
 worst = max((timings[(str(n), f"{cp} in {cp}")]["median"] / timings[(str(n), f"{cp} in UTF-8")]["median"], n, cp)
             for n in sizes for cp, _ in CODE_PAGES)
 goals.append(("double-byte within 1.15 times UTF-8", worst[0] <= 1.15,

@@ -4,18 +4,22 @@
 # an independent awk conversion, then measures, side by side:
 #   1. instructions per input byte under callgrind, and peak memory
 #      (/usr/bin/time), which do not drift with a busy machine;
-#   2. wall time with its spread (hyperfine, no shell in between), for
-#      closure-report, the floor of publishing the same page (bench/floor.c:
-#      one C process that copies the finished page into a new file, fsyncs
-#      and renames it), an iostream version, mawk and Python;
-#   3. closure-report on lists holding GBK, Shift_JIS and Big5 text, in a
+#   2. closure-report against the floor of publishing the same page
+#      (bench/floor.c: one C process that copies the finished page into a new
+#      file, fsyncs and renames it) as a station's scheduler runs it
+#      (bench/pairs.py): a fresh process per run on a settled disk, floor and
+#      program taking turns in pairs, the ratio taken within each pair; once
+#      on an otherwise idle machine and once with one core kept busy;
+#   3. wall time with its spread (hyperfine, no shell in between), for
+#      closure-report, the floor, an iostream version, mawk and Python;
+#   4. closure-report on lists holding GBK, Shift_JIS and Big5 text, in a
 #      UTF-8 locale and in the list's own double-byte locale.
-# Tables and a plot are made from hyperfine's JSON by bench/report.py.
+# Tables and a plot are made by bench/report.py.
 #
 #   bench/run.sh           the full run (about a quarter of an hour); results go to
 #                          bench/results/ (JSON, tables, plot, setting)
 #   bench/run.sh --smoke   small lists and few runs, for CI: checks every
-#                          page and every step in half a minute, leaves no file
+#                          page and every step in about a minute, leaves no file
 #
 # The lists and pages (about 2 GB in the full run) go to a temporary folder
 # removed at the end; BENCH_DIR=/some/folder keeps them there instead.
@@ -66,9 +70,14 @@ code_pages=(gbk sjis big5)
 declare -A locale_of=([gbk]=zh_CN.GBK [sjis]=ja_JP.SJIS [big5]=zh_TW.BIG5)
 declare -A charmap_of=([gbk]=GBK [sjis]=SHIFT_JIS [big5]=BIG5)
 
+# Pairs of floor and program runs per list, in each of the two rounds.
+pairs_for() {
+  if [ $smoke = 1 ]; then echo 5; else echo 25; fi
+}
+
 rm -rf "$results"
-rm -rf "$work/hyperfine"
-mkdir -p "$results" "$work/hyperfine" "$work/bin" "$work/locale"
+rm -rf "$work/hyperfine" "$work/pairs"
+mkdir -p "$results" "$work/hyperfine" "$work/pairs" "$work/bin" "$work/locale"
 
 # --- build
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCLOSURE_REPORT_TESTS=OFF -DCLOSURE_REPORT_BENCH=ON \
@@ -180,6 +189,27 @@ for n in "${sizes[@]}"; do
 done
 peak "longline closure-report" "$prog" "$work/longline.csv" "$work/out-long.html" >>"$results/memory.tsv"
 rm -f "$work/callgrind.log" "$work"/*.html.new
+
+# --- closure-report against the floor, as a station sees it: fresh processes
+# in alternating pairs on a settled disk (bench/pairs.py), first on an idle
+# machine, then with one core kept busy by a process of the script's own,
+# which stops by itself and is killed when its round is done.
+for load in idle busy; do
+  busy_seconds=0
+  [ $load = busy ] && busy_seconds=900
+  for n in "${sizes[@]}"; do
+    python3 bench/pairs.py --pairs "$(pairs_for "$n")" --busy "$busy_seconds" --json "$work/pairs/${n}_$load.json" \
+      "$floor" "$work/expected-list-$n.html" "$work/floor-$n.html" -- "$prog" "$work/list-$n.csv" "$work/out-$n.html" \
+      2>>"$work/pairs.log"
+  done
+done
+# Every pair of both rounds, in one file keyed by list and round.
+python3 - "$work/pairs" >"$results/pairs.json" <<'EOF'
+import json, os, sys
+folder = sys.argv[1]
+json.dump({name[:-len(".json")]: json.load(open(os.path.join(folder, name))) for name in sorted(os.listdir(folder))},
+          sys.stdout, indent=1)
+EOF
 
 # --- wall time: hyperfine starts each command itself (-N, no shell), so even
 # a run of a millisecond or two is measured without a shell's start-up. The

@@ -24,6 +24,7 @@ install(TARGETS closure-report RUNTIME DESTINATION ${libdir} COMPONENT deb EXCLU
 install(FILES examples/closure-report.ini DESTINATION /etc/closure-report COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${closure_report_man_gz} DESTINATION /usr/share/man/man1 COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES README.md examples/closures.csv DESTINATION ${docdir} COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${closure_report_operator_docs} DESTINATION ${docdir}/docs COMPONENT deb EXCLUDE_FROM_ALL)
 # Scheduling, as a service package has it: the account and the cron job's
 # lock folder made by postinst (cmake/build-deb adds the maintainer
 # scripts), the units installed but not enabled, and one file in /etc that

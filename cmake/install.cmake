@@ -63,6 +63,10 @@ install(CODE [[
 ]] COMPONENT program)
 
 install(FILES LICENSE README.md CHANGELOG.md examples/closures.csv DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
+# The operator's documents, in a docs folder as in the source, so that the
+# README's links hold in the installed copy too.
+set(closure_report_operator_docs docs/operating.md docs/list-format.md docs/publishing.md docs/sample-page.png)
+install(FILES ${closure_report_operator_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT doc)
 if(NOT WIN32)
   install(FILES ${closure_report_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT man)
 endif()

@@ -62,21 +62,19 @@ struct IniFile::Line {
   std::size_t begin, end, next;
 };
 
-// What Locate() learned about a section and a key.
-struct IniFile::Place {
-  bool section_found = false;
-  std::size_t insert_at = 0;       // where a new key line of the section goes
-  bool insert_after_open = false;  // the line before insert_at has no line end
-  bool key_found = false;
-  bool has_value = false;  // false: the key's line holds only its name
-  // The stored value, trimmed and ended by a NUL; for a key without a value,
-  // the place just after its name where "=value" goes.
-  std::size_t value_begin = 0, value_end = 0;
-};
-
 IniFile::IniFile(std::string bytes, const CodePage& page) : bytes_(std::move(bytes)), page_(page) {}
 
 IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) const {
+  if (!last_valid_ || section != last_section_ || key != last_key_) {
+    last_place_ = Search(section, key);
+    last_section_.assign(section);
+    last_key_.assign(key);
+    last_valid_ = true;
+  }
+  return last_place_;
+}
+
+IniFile::Place IniFile::Search(std::string_view section, std::string_view key) const {
   Place place;
   const std::string_view all(bytes_);
   std::size_t pos = 0;
@@ -153,6 +151,7 @@ std::string_view IniFile::NewLine() const {
 
 void IniFile::Replace(std::size_t at, std::size_t removed, std::string inserted) {
   bytes_.replace(at, removed, inserted);
+  last_valid_ = false;
   edits_.push_back(Edit{at, removed, std::move(inserted)});
 }
 

@@ -66,14 +66,30 @@ class IniFile {
 
  private:
   struct Line;
-  struct Place;
+  // What Locate() learned about a section and a key.
+  struct Place {
+    bool section_found = false;
+    std::size_t insert_at = 0;       // where a new key line of the section goes
+    bool insert_after_open = false;  // the line before insert_at has no line end
+    bool key_found = false;
+    bool has_value = false;  // false: the key's line holds only its name
+    // The stored value, trimmed and ended by a NUL; for a key without a value,
+    // the place just after its name where "=value" goes.
+    std::size_t value_begin = 0, value_end = 0;
+  };
   Place Locate(std::string_view section, std::string_view key) const;
+  Place Search(std::string_view section, std::string_view key) const;
   std::string_view NewLine() const;
   void Replace(std::size_t at, std::size_t removed, std::string inserted);
 
   std::string bytes_;
   CodePage page_;
   std::vector<Edit> edits_;
+  // The last place searched for, until the bytes change: every key is read
+  // and then written back, and a search goes through the file line by line.
+  mutable bool last_valid_ = false;
+  mutable std::string last_section_, last_key_;
+  mutable Place last_place_;
 };
 
 // The form in which `value` is stored so that it reads back unchanged: wrapped

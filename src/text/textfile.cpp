@@ -156,10 +156,14 @@ bool TextWriter::Write(std::string_view text) {
 TextBlocks TextBlocksFor(std::uint64_t list_size) {
   // The page is about as long as the list. Through a 64 KiB block it touches
   // 16 fresh pages of memory instead of one for every 4 KiB it holds; past
-  // 1 MiB the system calls that larger blocks save count for more.
-  constexpr std::uint64_t kShort = 1u << 20;
-  constexpr std::size_t kSmallBlock = 64 * 1024;
+  // 1 MiB the system calls that larger blocks save count for more. Up to a
+  // few MiB (a station's largest lists) 128 KiB blocks still cost less: the
+  // 256 and 512 KiB blocks took 130 more page faults and more CPU time at
+  // 3.5 MB, while at 14 MB the two came out alike.
+  constexpr std::uint64_t kShort = 1u << 20, kMedium = 8u << 20;
+  constexpr std::size_t kSmallBlock = 64 * 1024, kMediumBlock = 128 * 1024;
   if (list_size < kShort) return {kSmallBlock, kSmallBlock};
+  if (list_size < kMedium) return {kMediumBlock, kMediumBlock};
   return {LineReader::kDefaultBlock, TextWriter::kWriteBlock};
 }
 

@@ -274,8 +274,9 @@ class TextWriter {
 
 // The blocks to read a list of `list_size` bytes (0 when not known) and to
 // write its page in. A list under 1 MiB goes through 64 KiB blocks, used
-// again and again, so that a short run touches few fresh pages; a longer one
-// through the larger defaults, which take fewer system calls.
+// again and again, so that a short run touches few fresh pages; one under
+// 8 MiB through 128 KiB blocks; a longer one through the larger defaults,
+// which take fewer system calls.
 struct TextBlocks {
   std::size_t read, write;
 };

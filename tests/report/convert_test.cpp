@@ -244,9 +244,10 @@ TEST(Convert, PiecesOfEveryLengthComeOutExact) {
   lines.push_back("</html>");
   const std::string expected = crtest::PageOf(lines);
   ASSERT_GT(expected.size(), 4 * TextWriter::kWriteBlock);
-  // Through the blocks of a short list and of a long one: every block edge
-  // falls somewhere else in the lines.
-  for (const TextBlocks blocks : {TextBlocksFor(0), TextBlocksFor(std::uint64_t{1} << 30)}) {
+  // Through the blocks of a short list, a middling one and a long one: every
+  // block edge falls somewhere else in the lines.
+  for (const TextBlocks blocks :
+       {TextBlocksFor(0), TextBlocksFor(std::uint64_t{4} << 20), TextBlocksFor(std::uint64_t{1} << 30)}) {
     EXPECT_EQ(Convert(&input, f, blocks), expected) << "blocks of " << blocks.read << " and " << blocks.write;
   }
 }

@@ -153,6 +153,25 @@ TEST(IniFile, RefusesLineBreaksAndNul) {
   EXPECT_TRUE(ini.Edits().empty());
 }
 
+// Reads and writes of one file in turn, each key read and then written back
+// as a run does: every read sees the writes before it, and a write lands
+// where the file stands after the writes before it moved its bytes.
+TEST(IniFile, ReadsAndWritesInTurnSeeEachOther) {
+  IniFile ini("[HTML]\nA=1\nB=2\n");
+  EXPECT_EQ(ini.Get("HTML", "A"), O("1"));
+  ASSERT_TRUE(ini.Set("HTML", "A", "longer"));
+  EXPECT_EQ(ini.Get("HTML", "A"), O("longer"));
+  EXPECT_EQ(ini.Get("HTML", "B"), O("2"));
+  ASSERT_TRUE(ini.Set("HTML", "B", "3"));
+  ASSERT_TRUE(ini.Set("HTML", "C", "new"));  // added after B
+  EXPECT_EQ(ini.Get("HTML", "C"), O("new"));
+  ASSERT_TRUE(ini.Set("HTML", "A", "x"));  // shortens the line before B and C
+  ASSERT_TRUE(ini.Set("HTML", "C", "again"));
+  EXPECT_EQ(ini.Get("HTML", "B"), O("3"));
+  EXPECT_EQ(ini.Bytes(), "[HTML]\nA=x\nB=3\nC=again\n");
+  EXPECT_EQ(ini.Get("html", "a"), O("x"));  // names still match in any case
+}
+
 TEST(IniFile, EveryValueRoundTrips) {
   // Values that need quoting, and values that only look as if they might.
   for (std::string v : {"", " ", " is ", "\"", "\"\"", "'", "a\"", "\"a", "'a'", "\t x", "x\v", "a;b", "[n]", "=",
