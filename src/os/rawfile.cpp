@@ -88,61 +88,33 @@ bool RawFile::Close() {
   return ok;
 }
 
-FileIdentity IdentityOf(NativeFile file) {
-  FileIdentity id;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (file == kNoFile || !GetFileInformationByHandle(H(file), &info)) return id;
-  id.exists = true;
-  id.device = info.dwVolumeSerialNumber;
-  id.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  id.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                                          info.ftLastWriteTime.dwLowDateTime);
-  return id;
-}
-
-FileIdentity IdentityOf(const std::string& path) {
-  // Opening with no access rights still identifies the file, also one that
-  // another process holds open, and a folder (backup semantics).
-  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return FileIdentity();
-  FileIdentity id = IdentityOf(reinterpret_cast<NativeFile>(h));
-  CloseHandle(h);
-  return id;
-}
-
-ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason,
-                              FileIdentity* identity, bool* lock_busy) {
-  contents.clear();
-  if (identity != nullptr) *identity = FileIdentity();
-  auto fail = [&](ReadWholeResult result, DWORD code) {
-    if (reason != nullptr) *reason = sysfile::ErrorText(static_cast<int>(code));
-    return result;
-  };
+ReadWholeResult RawFile::OpenWhole(const std::string& path, int& code) {
   // A folder would only open with backup semantics; tell it apart first.
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return fail(ReadWholeResult::NotRegular, ERROR_DIRECTORY);
+    code = ERROR_DIRECTORY;
+    return ReadWholeResult::NotRegular;
   }
-  RawFile file;
-  if (!file.OpenForReading(path)) {
-    const DWORD err = GetLastError();
-    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return ReadWholeResult::Missing;
-    return fail(ReadWholeResult::Unreadable, err);
+  if (!OpenForReading(path)) {
+    code = static_cast<int>(GetLastError());
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ReadWholeResult::Missing
+                                                                        : ReadWholeResult::Unreadable;
   }
-  HANDLE h = H(file.file_);
-  if (GetFileType(h) != FILE_TYPE_DISK) return fail(ReadWholeResult::NotRegular, ERROR_BAD_FILE_TYPE);
+  const HANDLE h = H(file_);
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    code = ERROR_BAD_FILE_TYPE;
+    return ReadWholeResult::NotRegular;
+  }
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(h, &size)) return fail(ReadWholeResult::Unreadable, GetLastError());
-  if (static_cast<unsigned long long>(size.QuadPart) > kWholeFileLimit) {
-    return fail(ReadWholeResult::TooLarge, ERROR_FILE_TOO_LARGE);
+  if (!GetFileSizeEx(h, &size)) {
+    code = static_cast<int>(GetLastError());
+    return ReadWholeResult::Unreadable;
   }
-  file.LockShared(lock_busy);
-  // Taken before reading: a writer at work meanwhile changes what a later
-  // look finds.
-  if (identity != nullptr) *identity = IdentityOf(file.file_);
-  return file.ReadAll(contents, reason);
+  if (static_cast<unsigned long long>(size.QuadPart) > kWholeFileLimit) {
+    code = ERROR_FILE_TOO_LARGE;
+    return ReadWholeResult::TooLarge;
+  }
+  return ReadWholeResult::Read;
 }
 
 #else  // POSIX
@@ -204,69 +176,59 @@ bool RawFile::Close() {
   return rc == 0 || errno == EINTR;
 }
 
-namespace {
-FileIdentity IdentityOf(const struct stat& st) {
-  FileIdentity id;
-  id.exists = true;
-  id.device = static_cast<std::uint64_t>(st.st_dev);
-  id.number = static_cast<std::uint64_t>(st.st_ino);
-  id.size = static_cast<std::uint64_t>(st.st_size);
-  id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return id;
-}
-}  // namespace
-
-FileIdentity IdentityOf(NativeFile file) {
-  struct stat st;
-  return file != kNoFile && ::fstat(Fd(file), &st) == 0 ? IdentityOf(st) : FileIdentity();
-}
-
-FileIdentity IdentityOf(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? IdentityOf(st) : FileIdentity();
-}
-
-ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason,
-                              FileIdentity* identity, bool* lock_busy) {
-  contents.clear();
-  if (identity != nullptr) *identity = FileIdentity();
-  auto fail = [&](ReadWholeResult result, int code) {
-    if (reason != nullptr) *reason = sysfile::ErrorText(code);
-    return result;
+ReadWholeResult RawFile::OpenWhole(const std::string& path, int& code) {
+  // What the system says of `st`: Read for a regular file within the limit.
+  const auto judge = [&](const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) {
+      code = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+      return ReadWholeResult::NotRegular;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > kWholeFileLimit) {
+      code = EFBIG;
+      return ReadWholeResult::TooLarge;
+    }
+    return ReadWholeResult::Read;
+  };
+  const auto failed = [&] {
+    code = errno;
+    return code == ENOENT || code == ENOTDIR ? ReadWholeResult::Missing : ReadWholeResult::Unreadable;
   };
   // Looked at before it is opened: opening a device can have effects of its
   // own (a tape rewinds, a modem line rises), and a FIFO would wait for a
   // writer.
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return ReadWholeResult::Missing;
-    return fail(ReadWholeResult::Unreadable, errno);
-  }
-  if (!S_ISREG(st.st_mode)) return fail(ReadWholeResult::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
+  if (::stat(path.c_str(), &st) != 0) return failed();
+  if (!S_ISREG(st.st_mode)) return judge(st);
   // The path may name something else by the time it is opened: no blocking,
   // and the checks are made again on what did open.
   const int fd = Retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return ReadWholeResult::Missing;
-    return fail(ReadWholeResult::Unreadable, errno);
+  if (fd < 0) return failed();
+  file_ = fd;
+  if (::fstat(fd, &st) != 0) {
+    code = errno;
+    return ReadWholeResult::Unreadable;
   }
+  return judge(st);
+}
+
+#endif
+
+ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason,
+                              FileIdentity* identity, bool* lock_busy) {
+  contents.clear();
+  if (identity != nullptr) *identity = FileIdentity();
   RawFile file;
-  file.file_ = fd;
-  if (::fstat(fd, &st) != 0) return fail(ReadWholeResult::Unreadable, errno);
-  if (!S_ISREG(st.st_mode)) return fail(ReadWholeResult::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
-  if (static_cast<unsigned long long>(st.st_size) > kWholeFileLimit) return fail(ReadWholeResult::TooLarge, EFBIG);
+  int code = 0;
+  const ReadWholeResult opened = file.OpenWhole(path, code);
+  if (opened != ReadWholeResult::Read) {
+    if (reason != nullptr && opened != ReadWholeResult::Missing) *reason = sysfile::ErrorText(code);
+    return opened;
+  }
   file.LockShared(lock_busy);
   // Taken before reading: a writer at work meanwhile changes what a later
   // look finds.
   if (identity != nullptr) *identity = IdentityOf(file.file_);
   return file.ReadAll(contents, reason);
-}
-
-#endif
-
-bool SameFile(const std::string& a, const std::string& b) {
-  const FileIdentity ia = IdentityOf(a), ib = IdentityOf(b);
-  return ia.exists && ib.exists && ia.device == ib.device && ia.number == ib.number;
 }
 
 FileIdentity IdentityOf(const RawFile& file) { return IdentityOf(file.file_); }

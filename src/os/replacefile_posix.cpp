@@ -79,13 +79,11 @@ std::size_t NameMax(int folder) {
   return n > 0 ? static_cast<std::size_t>(n) : NAME_MAX;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // True when `name` in `folder` is the open file `fd`.
 bool Names(int folder, const std::string& name, int fd) {
   struct stat at, open;
   return ::fstatat(folder, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
-         SameFile(at, open);
+         SameFile(IdentityOf(at), IdentityOf(open));
 }
 
 // Gives the unnamed file `fresh` a name of its own in the place's folder.
@@ -203,11 +201,7 @@ bool Describe(Native file, Facts& facts) {
   facts.mode = st.st_mode & 07777;
   facts.owner = static_cast<std::uint64_t>(st.st_uid);
   facts.links = static_cast<std::uint64_t>(st.st_nlink);
-  facts.identity.exists = true;
-  facts.identity.device = static_cast<std::uint64_t>(st.st_dev);
-  facts.identity.number = static_cast<std::uint64_t>(st.st_ino);
-  facts.identity.size = static_cast<std::uint64_t>(st.st_size);
-  facts.identity.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  facts.identity = IdentityOf(st);
   return true;
 }
 
@@ -294,7 +288,7 @@ void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::strin
     // its place under such a name, that file's: a lock that can be taken is a
     // dead run's.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && SameFile(st, seen) && made_by_a_run(st) &&
+    if (::fstat(fd, &st) == 0 && SameFile(IdentityOf(st), IdentityOf(seen)) && made_by_a_run(st) &&
         Retrying([&] { return calls.flock(fd, LOCK_EX | LOCK_NB); }) == 0 && Names(folder, name, fd)) {
       ::unlinkat(folder, name.c_str(), 0);
     }
@@ -454,14 +448,12 @@ Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old
   if (::fstat(Fd(old_file), &now) != 0 || ::fstatat(Fd(old_file), "", &was, AT_EMPTY_PATH) != 0) {
     return Published::Failed;
   }
-  if (exact &&
-      (static_cast<std::uint64_t>(now.st_size) != old.identity.size ||
-       static_cast<std::int64_t>(now.st_mtim.tv_sec) * 1000000000 + now.st_mtim.tv_nsec != old.identity.modified)) {
+  const FileIdentity by_descriptor = IdentityOf(now), by_name = IdentityOf(was);
+  if (exact && (by_descriptor.size != old.identity.size || by_descriptor.modified != old.identity.modified)) {
     return Published::Changed;
   }
   const auto is_old = [&](const struct stat& st) {
-    return SameFile(st, was) && (!exact || (st.st_size == was.st_size && st.st_mtim.tv_sec == was.st_mtim.tv_sec &&
-                                            st.st_mtim.tv_nsec == was.st_mtim.tv_nsec));
+    return exact ? IdentityOf(st) == by_name : SameFile(IdentityOf(st), by_name);
   };
   const auto refused = [](int code) { return code == EBUSY || code == EXDEV || code == EPERM || code == ETXTBSY; };
   // Another run that replaced the page first has put its own there: it

@@ -34,7 +34,7 @@ bool DeleteOnClose(HANDLE h, bool on) {
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
 bool SameIdentity(const FileIdentity& a, const FileIdentity& b, bool exact) {
-  return a.exists && b.exists && a.device == b.device && a.number == b.number && (!exact || a == b);
+  return SameFile(a, b) && (!exact || a == b);
 }
 
 bool WriteAll(HANDLE h, const char* data, std::size_t size) {
