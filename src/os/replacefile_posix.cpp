@@ -145,12 +145,13 @@ const SystemCalls& DefaultCalls() { return kDefaultCalls; }
 int LastError() { return errno; }
 void SetError(int code) { errno = code; }
 std::string ErrorText(int code) { return std::strerror(code); }
-void SetError(Why why) {
+int CodeOf(Why why) {
   switch (why) {
-    case Why::NotRegular: errno = EINVAL; break;
-    case Why::Shorter: errno = EINVAL; break;
-    case Why::NotOpen: errno = EBADF; break;
+    case Why::NotRegular: return EINVAL;
+    case Why::Shorter: return EINVAL;
+    case Why::NotOpen: return EBADF;
   }
+  return EINVAL;
 }
 bool IsDenial(int code) { return code == EACCES || code == EPERM || code == EROFS; }
 
