@@ -627,34 +627,13 @@ TEST_F(Publication, ARunKilledAtAnyMomentLeavesAWholePage) {
   ASSERT_EQ(Run({"big.csv", "big.htm"}).status, 0);
   const std::string big_page = Output(File("big.htm"));
   std::mt19937 random(20261216);
-  std::vector<std::string> argv{program_, "big.csv", "short.htm"};
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  std::vector<std::string> env = Environment(kMarch5, "UTC0");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
   const std::set<std::string> before = Entries(dir_.path());
   int strays = 0;
   for (int run = 0; run < 40; ++run) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
-      ::execve(args[0], args.data(), envp.data());
-      ::_exit(127);
-    }
+    const pid_t pid = Start({"big.csv", "short.htm"});
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
     ::kill(pid, SIGKILL);
-    int status;
-    ::waitpid(pid, &status, 0);
-    // The clock library's shared memory is removed only by a run that ends.
-    const std::string id = std::to_string(pid);
-    std::error_code ignored;
-    fs::remove("/dev/shm/faketime_shm_" + id, ignored);
-    fs::remove("/dev/shm/sem.faketime_sem_" + id, ignored);
+    Reap(pid);
     const std::string page = Output(File("short.htm"));
     EXPECT_TRUE(page == short_page_ || page == big_page) << "run " << run << ": a page of " << page.size() << " bytes";
     for (const std::string& name : Entries(dir_.path())) {
