@@ -207,7 +207,6 @@ std::string ReadAll(int fd, std::size_t at_most) {
 }
 
 TEST_F(Publication, ATableOfPagesAndEndings) {
-  const bool root = ::geteuid() == 0;
   std::string read_from_fifo;
   std::thread reader;
   // A reader at a FIFO that takes `at_most` bytes and goes away.
@@ -399,10 +398,7 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needs_root && !root) {
-      std::printf("skipped without root: %s\n", c.name);
-      continue;
-    }
+    if (SkippedWithoutRoot(c.needs_root, c.name)) continue;
     const std::string folder = File(c.name);
     fs::create_directory(folder);
     WriteFile(folder + "/page.htm", short_page_);
