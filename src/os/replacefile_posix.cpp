@@ -105,8 +105,6 @@ bool LinkIn(const Place& place, Fresh& fresh) {
 
 void SyncFolder(const Place& place) { calls.fsync(Fd(place.folder)); }  // an O_PATH folder can't be: no matter
 
-// The name the system gives the open file, split into folder and name; false
-// for a file without a name (removed meanwhile) or without /proc.
 // The folder of `path`, with its separator (empty for none), and its name.
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
   const std::size_t start = PosixNameStart(path);
@@ -114,6 +112,8 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
   name = path.substr(start);
 }
 
+// The name the system gives the open file, split into folder and name; false
+// for a file without a name (removed meanwhile) or without /proc.
 bool NameOf(int fd, std::string& folder, std::string& name) {
   std::string path(PATH_MAX, '\0');
   const ssize_t n = ::readlink(SelfPath(fd).c_str(), &path[0], path.size());
