@@ -1,5 +1,5 @@
 // What the file replacement (replacefile.cpp) asks of the system: a few
-// primitives, one implementation per system (replacefile_posix.cpp,
+// primitives, one implementation per system (replacefile_linux.cpp,
 // replacefile_windows.cpp). The policy, which road a file takes and what is
 // refused, is written once over them. A primitive that fails returns false
 // (or a failed result) and leaves the system's error code for LastError(),

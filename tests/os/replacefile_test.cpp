@@ -25,7 +25,7 @@
 #include "support.h"
 
 #ifndef _WIN32
-#include "os/replacefile_posix.h"
+#include "os/replacefile_linux.h"
 #endif
 
 namespace cr {

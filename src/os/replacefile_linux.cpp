@@ -1,8 +1,12 @@
-// The replacement's primitives on POSIX systems (Linux first: O_TMPFILE,
-// renameat2, fallocate and /proc where they are there).
+// The replacement's primitives on Linux. They use what Linux alone has
+// (O_PATH, O_TMPFILE, AT_EMPTY_PATH, renameat2 with RENAME_EXCHANGE,
+// fallocate, /proc/self/fd), so this file builds for Linux and no other
+// POSIX system; where a Linux file system lacks one (an unnamed file, an
+// exchange, a reservation) the primitive says so and the policy takes
+// another road.
 #ifndef _WIN32
 
-#include "os/replacefile_posix.h"
+#include "os/replacefile_linux.h"
 
 #include <dirent.h>
 #include <fcntl.h>
