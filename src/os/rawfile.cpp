@@ -27,9 +27,8 @@ namespace {
 HANDLE H(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
 }  // namespace
 
-bool RawFile::OpenForReading(const std::string& path, std::string* reason, bool* missing) {
+SystemError RawFile::OpenForReading(const std::string& path) {
   Close();
-  if (missing != nullptr) *missing = false;
   // CreateFileA refuses a folder unless asked for backup semantics, so a
   // folder comes back as a failed open.
   // Deletion is shared as well: a run that publishes the settings file puts
@@ -39,15 +38,12 @@ bool RawFile::OpenForReading(const std::string& path, std::string* reason, bool*
   // under the reader's eyes.
   const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h != INVALID_HANDLE_VALUE) file_ = reinterpret_cast<NativeFile>(h);
-  if (file_ == kNoFile) {
-    const int code = sysfile::LastError();
-    if (missing != nullptr) *missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-    if (reason != nullptr) *reason = sysfile::ErrorText(code);
-    sysfile::SetError(code);  // callers may still ask
-  }
-  return file_ != kNoFile;
+  if (h == INVALID_HANDLE_VALUE) return SystemError{static_cast<int>(GetLastError())};
+  file_ = reinterpret_cast<NativeFile>(h);
+  return SystemError();
 }
+
+bool IsMissing(SystemError error) { return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND; }
 
 std::int64_t RawFile::Read(char* data, std::size_t size) {
   DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
@@ -95,8 +91,8 @@ ReadWholeResult RawFile::OpenWhole(const std::string& path, int& code) {
     code = ERROR_DIRECTORY;
     return ReadWholeResult::NotRegular;
   }
-  if (!OpenForReading(path)) {
-    code = static_cast<int>(GetLastError());
+  if (const SystemError error = OpenForReading(path)) {
+    code = error.code;
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ReadWholeResult::Missing
                                                                         : ReadWholeResult::Unreadable;
   }
@@ -125,27 +121,22 @@ int Fd(NativeFile file) { return static_cast<int>(file); }
 
 RawFile::~RawFile() { Close(); }
 
-bool RawFile::OpenForReading(const std::string& path, std::string* reason, bool* missing) {
+SystemError RawFile::OpenForReading(const std::string& path) {
   Close();
-  if (missing != nullptr) *missing = false;
-  auto fail = [&](int code) {
-    if (missing != nullptr) *missing = code == ENOENT || code == ENOTDIR;
-    if (reason != nullptr) *reason = sysfile::ErrorText(code);
-    errno = code;
-    return false;
-  };
   const int fd = Retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) return fail(errno);
+  if (fd < 0) return SystemError{errno};
   struct stat st;
   // A folder opens for reading here, but it holds no lines.
   const int code = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (code != 0) {
     ::close(fd);
-    return fail(code);
+    return SystemError{code};
   }
   file_ = fd;
-  return true;
+  return SystemError();
 }
+
+bool IsMissing(SystemError error) { return error.code == ENOENT || error.code == ENOTDIR; }
 
 std::int64_t RawFile::Read(char* data, std::size_t size) {
   const ssize_t n = Retrying([&] { return ::read(Fd(file_), data, size); });
@@ -232,6 +223,8 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
 }
 
 FileIdentity IdentityOf(const RawFile& file) { return IdentityOf(file.file_); }
+
+std::string TextOf(SystemError error) { return sysfile::ErrorText(error.code); }
 
 std::string RawFile::ReadErrorText() const { return sysfile::ErrorText(read_error_); }
 

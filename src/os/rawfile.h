@@ -9,6 +9,7 @@
 
 #include "os/fileidentity.h"
 #include "os/nativefile.h"
+#include "os/systemerror.h"
 #include "text/textfile.h"
 
 namespace cr {
@@ -48,12 +49,10 @@ class RawFile : public ByteSource {
   RawFile& operator=(const RawFile&) = delete;
   ~RawFile();
 
-  // Opens an existing file for reading only. False when the path is missing,
-  // names a folder or cannot be opened for any other reason; `reason`, when
-  // given, then receives the system's description of the failure, and
-  // `missing`, when given, whether the system said there is no such file
-  // (nor a folder on the way to it), as against one it would not open.
-  bool OpenForReading(const std::string& path, std::string* reason = nullptr, bool* missing = nullptr);
+  // Opens an existing file for reading only. The system's error when the
+  // path is missing (IsMissing), names a folder or cannot be opened for any
+  // other reason; none when the file is open.
+  SystemError OpenForReading(const std::string& path);
 
   // Reads up to `size` bytes: the count read, 0 at the end, -1 on an error.
   std::int64_t Read(char* data, std::size_t size) override;

@@ -147,15 +147,14 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     // permission, a folder, an I/O error) says nothing about the closures, so
     // the last page stays on air and the run fails.
     RawFile input;
-    std::string input_reason;
-    bool input_missing = false;
-    const bool input_open = input.OpenForReading(input_path, &input_reason, &input_missing);
+    const SystemError input_error = input.OpenForReading(input_path);
+    const bool input_open = !input_error;
     if (!input_open) std::printf("Can't open input file: %s", input_path.c_str());
     const auto say_about_list = [&](const std::string& what) {
       std::fprintf(stderr, "%s: %s\n", program_name.c_str(), what.c_str());
     };
-    const std::string cant_open_list = "can't open the closure list " + input_path + ": " + input_reason;
-    if (!input_open && !input_missing) {
+    const std::string cant_open_list = "can't open the closure list " + input_path + ": " + TextOf(input_error);
+    if (!input_open && !IsMissing(input_error)) {
       say_about_list(cant_open_list + "; the last page is kept");
       return kReadOrWriteFailed;
     }
@@ -189,10 +188,11 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     ListNotes notes;
     bool held_still = false;
     for (int reading = 1; !held_still; ++reading) {
-      if (reading > 1 && input_open && !input.OpenForReading(input_path, &input_reason)) {
+      const SystemError reopened = reading > 1 && input_open ? input.OpenForReading(input_path) : SystemError();
+      if (reopened) {
         output.Abandon();
         std::printf("Can't read input file: %s\n", input_path.c_str());
-        say_about_list("can't open the closure list " + input_path + " again: " + input_reason +
+        say_about_list("can't open the closure list " + input_path + " again: " + TextOf(reopened) +
                        "; the last page is kept");
         return kReadOrWriteFailed;
       }

@@ -332,7 +332,7 @@ TEST(Replacement, AFileBeingReadIsReplacedWholeUnderItsReader) {
   const std::string new_text = old_text + "Footer=added\n";
   crtest::WriteFile(path, old_text);
   RawFile reader;
-  ASSERT_TRUE(reader.OpenForReading(path));
+  ASSERT_FALSE(reader.OpenForReading(path)) << "no error";
   const FileIdentity read = IdentityOf(reader);
 
   FileReplacement file;
