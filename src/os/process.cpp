@@ -1,6 +1,6 @@
 #include "os/process.h"
 
-#include "os/rawfile.h"
+#include "os/fileidentity.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -65,16 +65,13 @@ bool IsLinkToRunningExecutable(const std::string& path, const std::string& execu
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
   if (executable.empty()) return false;
-  const FileIdentity link = IdentityOf(path);
-  const FileIdentity target = IdentityOf(executable);
-  return link.exists && target.exists && link.device == target.device && link.number == target.number;
+  return SameFile(IdentityOf(path), IdentityOf(executable));
 }
 
 bool IsStandardOutput(const std::string& path) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) == FILE_TYPE_CHAR) return false;
-  const FileIdentity a = IdentityOf(reinterpret_cast<NativeFile>(out)), b = IdentityOf(path);
-  return a.exists && b.exists && a.device == b.device && a.number == b.number;
+  return SameFile(IdentityOf(reinterpret_cast<NativeFile>(out)), IdentityOf(path));
 }
 
 void IgnoreWriteSignals() {}  // Windows reports such writes as errors anyway
@@ -87,8 +84,6 @@ namespace {
 constexpr const char* kSelf = "/proc/self/exe";
 // What the kernel appends to the link's text once the name is gone.
 constexpr std::string_view kDeleted = " (deleted)";
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 std::string SelfLinkText() {
   std::string name(256, '\0');
@@ -153,10 +148,7 @@ std::string RunningExecutable(std::string_view typed) {
   if (name.size() > kDeleted.size() && name.compare(name.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
     // A file may truly end in " (deleted)": the mark is the kernel's only
     // when the text names something else than the running file.
-    struct stat named, self;
-    if (::stat(name.c_str(), &named) != 0 || ::stat(kSelf, &self) != 0 || !SameFile(named, self)) {
-      name.resize(name.size() - kDeleted.size());
-    }
+    if (!SameFile(name, kSelf)) name.resize(name.size() - kDeleted.size());
   }
   return name;
 }
@@ -164,17 +156,16 @@ std::string RunningExecutable(std::string_view typed) {
 bool IsLinkToRunningExecutable(const std::string& path, const std::string& executable) {
   struct stat own;
   if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) return false;
-  struct stat target, self;
-  if (::stat(path.c_str(), &target) != 0) return false;
   // Without /proc the name found for the executable stands for it.
-  if (::stat(kSelf, &self) != 0 && (executable.empty() || ::stat(executable.c_str(), &self) != 0)) return false;
-  return SameFile(target, self);
+  FileIdentity self = IdentityOf(kSelf);
+  if (!self.exists && !executable.empty()) self = IdentityOf(executable);
+  return SameFile(IdentityOf(path), self);
 }
 
 bool IsStandardOutput(const std::string& path) {
-  struct stat out, st;
-  if (::fstat(1, &out) != 0 || S_ISCHR(out.st_mode) || ::stat(path.c_str(), &st) != 0) return false;
-  return out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+  struct stat out;
+  if (::fstat(1, &out) != 0 || S_ISCHR(out.st_mode)) return false;
+  return SameFile(IdentityOf(out), IdentityOf(path));
 }
 
 void IgnoreWriteSignals() {

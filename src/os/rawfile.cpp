@@ -27,9 +27,8 @@ namespace {
 HANDLE H(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
 }  // namespace
 
-bool RawFile::OpenForReading(const std::string& path, std::string* reason, bool* missing) {
+SystemError RawFile::OpenForReading(const std::string& path) {
   Close();
-  if (missing != nullptr) *missing = false;
   // CreateFileA refuses a folder unless asked for backup semantics, so a
   // folder comes back as a failed open.
   // Deletion is shared as well: a run that publishes the settings file puts
@@ -39,15 +38,12 @@ bool RawFile::OpenForReading(const std::string& path, std::string* reason, bool*
   // under the reader's eyes.
   const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h != INVALID_HANDLE_VALUE) file_ = reinterpret_cast<NativeFile>(h);
-  if (file_ == kNoFile) {
-    const int code = sysfile::LastError();
-    if (missing != nullptr) *missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-    if (reason != nullptr) *reason = sysfile::ErrorText(code);
-    sysfile::SetError(code);  // callers may still ask
-  }
-  return file_ != kNoFile;
+  if (h == INVALID_HANDLE_VALUE) return SystemError{static_cast<int>(GetLastError())};
+  file_ = reinterpret_cast<NativeFile>(h);
+  return SystemError();
 }
+
+bool IsMissing(SystemError error) { return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND; }
 
 std::int64_t RawFile::Read(char* data, std::size_t size) {
   DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
@@ -88,61 +84,33 @@ bool RawFile::Close() {
   return ok;
 }
 
-FileIdentity IdentityOf(NativeFile file) {
-  FileIdentity id;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (file == kNoFile || !GetFileInformationByHandle(H(file), &info)) return id;
-  id.exists = true;
-  id.device = info.dwVolumeSerialNumber;
-  id.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  id.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  id.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                                          info.ftLastWriteTime.dwLowDateTime);
-  return id;
-}
-
-FileIdentity IdentityOf(const std::string& path) {
-  // Opening with no access rights still identifies the file, also one that
-  // another process holds open, and a folder (backup semantics).
-  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return FileIdentity();
-  FileIdentity id = IdentityOf(reinterpret_cast<NativeFile>(h));
-  CloseHandle(h);
-  return id;
-}
-
-ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason,
-                              FileIdentity* identity, bool* lock_busy) {
-  contents.clear();
-  if (identity != nullptr) *identity = FileIdentity();
-  auto fail = [&](ReadWholeResult result, DWORD code) {
-    if (reason != nullptr) *reason = sysfile::ErrorText(static_cast<int>(code));
-    return result;
-  };
+ReadWholeResult RawFile::OpenWhole(const std::string& path, int& code) {
   // A folder would only open with backup semantics; tell it apart first.
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return fail(ReadWholeResult::NotRegular, ERROR_DIRECTORY);
+    code = ERROR_DIRECTORY;
+    return ReadWholeResult::NotRegular;
   }
-  RawFile file;
-  if (!file.OpenForReading(path)) {
-    const DWORD err = GetLastError();
-    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return ReadWholeResult::Missing;
-    return fail(ReadWholeResult::Unreadable, err);
+  if (const SystemError error = OpenForReading(path)) {
+    code = error.code;
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ReadWholeResult::Missing
+                                                                        : ReadWholeResult::Unreadable;
   }
-  HANDLE h = H(file.file_);
-  if (GetFileType(h) != FILE_TYPE_DISK) return fail(ReadWholeResult::NotRegular, ERROR_BAD_FILE_TYPE);
+  const HANDLE h = H(file_);
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    code = ERROR_BAD_FILE_TYPE;
+    return ReadWholeResult::NotRegular;
+  }
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(h, &size)) return fail(ReadWholeResult::Unreadable, GetLastError());
-  if (static_cast<unsigned long long>(size.QuadPart) > kWholeFileLimit) {
-    return fail(ReadWholeResult::TooLarge, ERROR_FILE_TOO_LARGE);
+  if (!GetFileSizeEx(h, &size)) {
+    code = static_cast<int>(GetLastError());
+    return ReadWholeResult::Unreadable;
   }
-  file.LockShared(lock_busy);
-  // Taken before reading: a writer at work meanwhile changes what a later
-  // look finds.
-  if (identity != nullptr) *identity = IdentityOf(file.file_);
-  return file.ReadAll(contents, reason);
+  if (static_cast<unsigned long long>(size.QuadPart) > kWholeFileLimit) {
+    code = ERROR_FILE_TOO_LARGE;
+    return ReadWholeResult::TooLarge;
+  }
+  return ReadWholeResult::Read;
 }
 
 #else  // POSIX
@@ -153,27 +121,22 @@ int Fd(NativeFile file) { return static_cast<int>(file); }
 
 RawFile::~RawFile() { Close(); }
 
-bool RawFile::OpenForReading(const std::string& path, std::string* reason, bool* missing) {
+SystemError RawFile::OpenForReading(const std::string& path) {
   Close();
-  if (missing != nullptr) *missing = false;
-  auto fail = [&](int code) {
-    if (missing != nullptr) *missing = code == ENOENT || code == ENOTDIR;
-    if (reason != nullptr) *reason = sysfile::ErrorText(code);
-    errno = code;
-    return false;
-  };
   const int fd = Retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) return fail(errno);
+  if (fd < 0) return SystemError{errno};
   struct stat st;
   // A folder opens for reading here, but it holds no lines.
   const int code = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (code != 0) {
     ::close(fd);
-    return fail(code);
+    return SystemError{code};
   }
   file_ = fd;
-  return true;
+  return SystemError();
 }
+
+bool IsMissing(SystemError error) { return error.code == ENOENT || error.code == ENOTDIR; }
 
 std::int64_t RawFile::Read(char* data, std::size_t size) {
   const ssize_t n = Retrying([&] { return ::read(Fd(file_), data, size); });
@@ -204,57 +167,54 @@ bool RawFile::Close() {
   return rc == 0 || errno == EINTR;
 }
 
-namespace {
-FileIdentity IdentityOf(const struct stat& st) {
-  FileIdentity id;
-  id.exists = true;
-  id.device = static_cast<std::uint64_t>(st.st_dev);
-  id.number = static_cast<std::uint64_t>(st.st_ino);
-  id.size = static_cast<std::uint64_t>(st.st_size);
-  id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return id;
-}
-}  // namespace
-
-FileIdentity IdentityOf(NativeFile file) {
-  struct stat st;
-  return file != kNoFile && ::fstat(Fd(file), &st) == 0 ? IdentityOf(st) : FileIdentity();
-}
-
-FileIdentity IdentityOf(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? IdentityOf(st) : FileIdentity();
-}
-
-ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason,
-                              FileIdentity* identity, bool* lock_busy) {
-  contents.clear();
-  if (identity != nullptr) *identity = FileIdentity();
-  auto fail = [&](ReadWholeResult result, int code) {
-    if (reason != nullptr) *reason = sysfile::ErrorText(code);
-    return result;
+ReadWholeResult RawFile::OpenWhole(const std::string& path, int& code) {
+  // What the system says of `st`: Read for a regular file within the limit.
+  const auto judge = [&](const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) {
+      code = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+      return ReadWholeResult::NotRegular;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > kWholeFileLimit) {
+      code = EFBIG;
+      return ReadWholeResult::TooLarge;
+    }
+    return ReadWholeResult::Read;
+  };
+  const auto failed = [&] {
+    code = errno;
+    return code == ENOENT || code == ENOTDIR ? ReadWholeResult::Missing : ReadWholeResult::Unreadable;
   };
   // Looked at before it is opened: opening a device can have effects of its
   // own (a tape rewinds, a modem line rises), and a FIFO would wait for a
   // writer.
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return ReadWholeResult::Missing;
-    return fail(ReadWholeResult::Unreadable, errno);
-  }
-  if (!S_ISREG(st.st_mode)) return fail(ReadWholeResult::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
+  if (::stat(path.c_str(), &st) != 0) return failed();
+  if (!S_ISREG(st.st_mode)) return judge(st);
   // The path may name something else by the time it is opened: no blocking,
   // and the checks are made again on what did open.
   const int fd = Retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return ReadWholeResult::Missing;
-    return fail(ReadWholeResult::Unreadable, errno);
+  if (fd < 0) return failed();
+  file_ = fd;
+  if (::fstat(fd, &st) != 0) {
+    code = errno;
+    return ReadWholeResult::Unreadable;
   }
+  return judge(st);
+}
+
+#endif
+
+ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason,
+                              FileIdentity* identity, bool* lock_busy) {
+  contents.clear();
+  if (identity != nullptr) *identity = FileIdentity();
   RawFile file;
-  file.file_ = fd;
-  if (::fstat(fd, &st) != 0) return fail(ReadWholeResult::Unreadable, errno);
-  if (!S_ISREG(st.st_mode)) return fail(ReadWholeResult::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
-  if (static_cast<unsigned long long>(st.st_size) > kWholeFileLimit) return fail(ReadWholeResult::TooLarge, EFBIG);
+  int code = 0;
+  const ReadWholeResult opened = file.OpenWhole(path, code);
+  if (opened != ReadWholeResult::Read) {
+    if (reason != nullptr && opened != ReadWholeResult::Missing) *reason = sysfile::ErrorText(code);
+    return opened;
+  }
   file.LockShared(lock_busy);
   // Taken before reading: a writer at work meanwhile changes what a later
   // look finds.
@@ -262,14 +222,9 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
   return file.ReadAll(contents, reason);
 }
 
-#endif
-
-bool SameFile(const std::string& a, const std::string& b) {
-  const FileIdentity ia = IdentityOf(a), ib = IdentityOf(b);
-  return ia.exists && ib.exists && ia.device == ib.device && ia.number == ib.number;
-}
-
 FileIdentity IdentityOf(const RawFile& file) { return IdentityOf(file.file_); }
+
+std::string TextOf(SystemError error) { return sysfile::ErrorText(error.code); }
 
 std::string RawFile::ReadErrorText() const { return sysfile::ErrorText(read_error_); }
 

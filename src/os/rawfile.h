@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "os/fileidentity.h"
 #include "os/nativefile.h"
+#include "os/systemerror.h"
 #include "text/textfile.h"
 
 namespace cr {
@@ -19,27 +21,6 @@ namespace cr {
 // costing the run seconds and memory in proportion to its size.
 inline constexpr std::size_t kWholeFileLimit = std::size_t{1} << 20;
 
-// One version of one file: which file it is (volume and number), its size and
-// when it was last written. Two readings compare equal only when nothing
-// wrote the file, or put another in its place, in between.
-struct FileIdentity {
-  bool exists = false;
-  std::uint64_t device = 0;
-  std::uint64_t number = 0;
-  std::uint64_t size = 0;
-  std::int64_t modified = 0;  // nanoseconds on POSIX, 100 ns ticks on Windows
-  bool operator==(const FileIdentity& o) const {
-    return exists == o.exists && device == o.device && number == o.number && size == o.size && modified == o.modified;
-  }
-  bool operator!=(const FileIdentity& o) const { return !(*this == o); }
-};
-
-// The identity of the file at `path`, links followed; exists == false when
-// nothing is there.
-FileIdentity IdentityOf(const std::string& path);
-// The identity of the open `file`; exists == false when the system can't
-// tell it.
-FileIdentity IdentityOf(NativeFile file);
 class RawFile;
 FileIdentity IdentityOf(const RawFile& file);
 struct FileVersion;
@@ -68,12 +49,10 @@ class RawFile : public ByteSource {
   RawFile& operator=(const RawFile&) = delete;
   ~RawFile();
 
-  // Opens an existing file for reading only. False when the path is missing,
-  // names a folder or cannot be opened for any other reason; `reason`, when
-  // given, then receives the system's description of the failure, and
-  // `missing`, when given, whether the system said there is no such file
-  // (nor a folder on the way to it), as against one it would not open.
-  bool OpenForReading(const std::string& path, std::string* reason = nullptr, bool* missing = nullptr);
+  // Opens an existing file for reading only. The system's error when the
+  // path is missing (IsMissing), names a folder or cannot be opened for any
+  // other reason; none when the file is open.
+  SystemError OpenForReading(const std::string& path);
 
   // Reads up to `size` bytes: the count read, 0 at the end, -1 on an error.
   std::int64_t Read(char* data, std::size_t size) override;
@@ -87,6 +66,10 @@ class RawFile : public ByteSource {
   friend FileIdentity IdentityOf(const RawFile& file);
   friend FileVersion VersionOf(const RawFile& file);
   friend ReadWholeResult ReadWholeFile(const std::string&, std::string&, std::string*, FileIdentity*, bool*);
+  // Opens `path` for ReadWholeFile: looked at first and checked again once
+  // open (a regular file within kWholeFileLimit). Read when it is open;
+  // otherwise what ReadWholeFile returns, with the system's code in `code`.
+  ReadWholeResult OpenWhole(const std::string& path, int& code);
   // Takes the shared lock for ReadWholeFile.
   void LockShared(bool* lock_busy);
   // Reads the open file to its end into `contents`, up to kWholeFileLimit.
@@ -117,9 +100,5 @@ FileVersion VersionOf(const RawFile& file);
 // Waits `milliseconds`: the pause before a file that changed while it was
 // read is read again, to let its writer finish.
 void WaitBeforeRereading(int milliseconds);
-
-// True when both paths exist and name the same file, by whatever spelling or
-// link: the files' identities are compared, not their names.
-bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace cr

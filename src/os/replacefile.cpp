@@ -40,18 +40,13 @@ bool IsNewFileName(std::string_view name, std::string_view prefix) {
 
 FileReplacement::~FileReplacement() { Abandon(); }
 
-ReplaceOutcome FileReplacement::Fail() {
-  const int code = sysfile::LastError();
+ReplaceOutcome FileReplacement::Fail(int code) {
   error_ = sysfile::ErrorText(code);
   Abandon();
-  sysfile::SetError(code);
   return ReplaceOutcome::Failed;
 }
 
-ReplaceOutcome FileReplacement::Fail(sysfile::Why why) {
-  sysfile::SetError(why);
-  return Fail();
-}
+ReplaceOutcome FileReplacement::Fail(sysfile::Why why) { return Fail(sysfile::CodeOf(why)); }
 
 ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose purpose, const CodePage& page,
                                      const FileIdentity* expected) {
@@ -70,15 +65,16 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
   switch (sysfile::OpenTarget(path, create, !settings, target_)) {
     case sysfile::Opened::Existing: break;
     case sysfile::Opened::Created: created_ = true; break;
-    case sysfile::Opened::Failed:
+    case sysfile::Opened::Failed: {
+      const int code = sysfile::LastError();
       if (settings && !create) {
-        const int code = sysfile::LastError();
         if (sysfile::IsDenial(code)) return ReplaceOutcome::WriteProtected;
         if (expected != nullptr && expected->exists && !IdentityOf(path).exists) return ReplaceOutcome::Changed;
       }
-      return Fail();
+      return Fail(code);
+    }
   }
-  if (!sysfile::Describe(target_, facts_)) return Fail();
+  if (!sysfile::Describe(target_, facts_)) return Fail(sysfile::LastError());
   if (!facts_.regular) {
     // A FIFO, a terminal, /dev/null: there is nothing to replace.
     if (settings) return Fail(sysfile::Why::NotRegular);
@@ -101,7 +97,7 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
       return ReplaceOutcome::Locked;
     }
     // What the lock's holder did meanwhile counts.
-    if (!sysfile::Describe(target_, facts_)) return Fail();
+    if (!sysfile::Describe(target_, facts_)) return Fail(sysfile::LastError());
     const bool as_read = created_ || (expected != nullptr && facts_.identity == *expected);
     if (!as_read) {
       Abandon();
@@ -128,7 +124,8 @@ ReplaceOutcome FileReplacement::StageInPlace() {
   // known, and reserved, before its first byte is written.
   // In the file's folder where it can be, else wherever the system keeps
   // temporary files.
-  if (!(FindPlace() && sysfile::CreateFresh(&place_, fresh_)) && !sysfile::CreateFresh(nullptr, fresh_)) return Fail();
+  if (!(FindPlace() && sysfile::CreateFresh(&place_, fresh_)) && !sysfile::CreateFresh(nullptr, fresh_))
+    return Fail(sysfile::LastError());
   way_ = ReplaceWay::InPlace;
   return ReplaceOutcome::Done;
 }
@@ -151,8 +148,8 @@ bool FileReplacement::FindPlace() {
 bool FileReplacement::Write(const char* data, std::size_t size) {
   const sysfile::Native file = way_ == ReplaceWay::Straight ? target_ : fresh_.file;
   if (way_ == ReplaceWay::None || !sysfile::Write(file, data, size)) {
-    if (way_ == ReplaceWay::None) sysfile::SetError(sysfile::Why::NotOpen);
-    error_ = sysfile::ErrorText(sysfile::LastError());
+    error_ =
+        sysfile::ErrorText(way_ == ReplaceWay::None ? sysfile::CodeOf(sysfile::Why::NotOpen) : sysfile::LastError());
     return false;
   }
   written_ += size;
@@ -170,7 +167,7 @@ bool FileReplacement::Write(const char* data, std::size_t size) {
 }
 
 ReplaceOutcome FileReplacement::Commit() {
-  if (way_ == ReplaceWay::Replace && !sysfile::Sync(fresh_.file)) return Fail();
+  if (way_ == ReplaceWay::Replace && !sysfile::Sync(fresh_.file)) return Fail(sysfile::LastError());
   if (way_ == ReplaceWay::Replace || way_ == ReplaceWay::InPlace) {
     // Runs that put a page in place at once take turns by the old page's
     // lock (the settings file's is held since Open), from the check that the
@@ -193,7 +190,7 @@ ReplaceOutcome FileReplacement::Commit() {
     case ReplaceWay::None: return Fail(sysfile::Why::NotOpen);
     case ReplaceWay::Straight: {
       // close() may report a deferred write error (NFS, a quota); it counts.
-      if (!sysfile::Sync(target_)) return Fail();
+      if (!sysfile::Sync(target_)) return Fail(sysfile::LastError());
       Abandon();
       return ReplaceOutcome::Done;
     }
@@ -204,7 +201,7 @@ ReplaceOutcome FileReplacement::Commit() {
           Abandon();
           return ReplaceOutcome::Done;
         case sysfile::Published::Changed: Abandon(); return ReplaceOutcome::Changed;
-        case sysfile::Published::Failed: return Fail();
+        case sysfile::Published::Failed: return Fail(sysfile::LastError());
         case sysfile::Published::Refused: break;  // copied in place below
       }
       break;
@@ -222,7 +219,7 @@ ReplaceOutcome FileReplacement::Commit() {
   if (room == sysfile::Reserved::Failed ||
       !sysfile::CopyOver(fresh_.file, target_, written_, true, room == sysfile::Reserved::Unsupported) ||
       !sysfile::Sync(target_)) {
-    return Fail();
+    return Fail(sysfile::LastError());
   }
   created_ = false;
   Abandon();

@@ -102,7 +102,9 @@ class FileReplacement : public ByteSink {
   const std::vector<std::string>& Notes() const { return notes_; }
 
  private:
-  ReplaceOutcome Fail();
+  // Ends the replacement with the system's error `code`, captured where the
+  // call that failed returned, or with one the policy raises itself.
+  ReplaceOutcome Fail(int code);
   ReplaceOutcome Fail(sysfile::Why why);
   ReplaceOutcome StageInPlace();
   // Finds place_ once, and sweeps the leftovers of killed runs there.

@@ -1,8 +1,9 @@
 // What the file replacement (replacefile.cpp) asks of the system: a few
-// primitives, one implementation per system (replacefile_posix.cpp,
+// primitives, one implementation per system (replacefile_linux.cpp,
 // replacefile_windows.cpp). The policy, which road a file takes and what is
 // refused, is written once over them. A primitive that fails returns false
-// (or a failed result) and leaves the system's error code for LastError().
+// (or a failed result) and leaves the system's error code for LastError(),
+// which the policy reads at once, before it makes any other call.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +37,8 @@ enum class Why {
   Shorter,     // a settings file would lose bytes: write-back only ever adds
   NotOpen,
 };
-void SetError(Why why);
+// The system's code that words `why`.
+int CodeOf(Why why);
 
 // True for an error that says the user may not write the file (as opposed
 // to one that says it is missing or the system failed).

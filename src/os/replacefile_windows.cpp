@@ -34,7 +34,7 @@ bool DeleteOnClose(HANDLE h, bool on) {
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
 bool SameIdentity(const FileIdentity& a, const FileIdentity& b, bool exact) {
-  return a.exists && b.exists && a.device == b.device && a.number == b.number && (!exact || a == b);
+  return SameFile(a, b) && (!exact || a == b);
 }
 
 bool WriteAll(HANDLE h, const char* data, std::size_t size) {
@@ -71,12 +71,13 @@ std::string ErrorText(int code) {
   while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.' || text[n - 1] == ' ')) --n;
   return n > 0 ? std::string(text, n) : "error " + std::to_string(code);
 }
-void SetError(Why why) {
+int CodeOf(Why why) {
   switch (why) {
-    case Why::NotRegular: SetLastError(ERROR_ACCESS_DENIED); break;
-    case Why::Shorter: SetLastError(ERROR_INVALID_DATA); break;
-    case Why::NotOpen: SetLastError(ERROR_INVALID_HANDLE); break;
+    case Why::NotRegular: return ERROR_ACCESS_DENIED;
+    case Why::Shorter: return ERROR_INVALID_DATA;
+    case Why::NotOpen: return ERROR_INVALID_HANDLE;
   }
+  return ERROR_INVALID_DATA;
 }
 bool IsDenial(int code) {
   return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_WRITE_PROTECT;

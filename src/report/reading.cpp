@@ -379,13 +379,4 @@ bool RecordReader::Read(SlackView line, LineReader& input, const CodePage& page,
   return true;
 }
 
-std::optional<ClosureRecord> ParseClosureLine(std::string_view line, const CodePage& page) {
-  std::string text;
-  LineReading reading;
-  ReadClosureLine(line, false, page, text, reading);
-  if (!reading.usable || reading.all_empty) return std::nullopt;
-  return ClosureRecord{text.substr(0, reading.category_size), text.substr(reading.category_size, reading.org_size),
-                       text.substr(reading.category_size + reading.org_size)};
-}
-
 }  // namespace cr

@@ -18,13 +18,6 @@
 
 namespace cr {
 
-// One usable line of the closure list, as read.
-struct ClosureRecord {
-  std::string Category;
-  std::string Org;
-  std::string Status;
-};
-
 // What was irregular about one field of a line.
 enum class FieldNote : std::uint8_t {
   Regular,          // in double quotes, any double quote inside doubled
@@ -100,10 +93,6 @@ bool IsHeaderRow(const LineReading& reading, std::string_view text);
 // field is shown up to 100 bytes, cut between characters of `page` (and
 // never inside a UTF-8 sequence), with every control byte as \xHH.
 std::string DescribeIrregularities(const LineReading& reading, std::string_view text, const CodePage& page);
-
-// ReadClosureLine for a line that is not the first: the record, or none when
-// the line is not usable or an empty row.
-std::optional<ClosureRecord> ParseClosureLine(std::string_view line, const CodePage& page);
 
 // The irregular lines of a list, as the page writer found them: the first
 // kShown described, the rest counted.

@@ -93,14 +93,12 @@ ProgramPlaces PosixProgramPlaces(const ProgramStart& start) {
 #ifdef _WIN32
 ProgramPlaces ProgramPlacesOf(const ProgramStart& s, const CodePage& c) { return WindowsProgramPlaces(s, c); }
 std::string_view BaseNameOf(std::string_view p, const CodePage& c) { return WindowsBaseName(p, c); }
-std::string SettingsPathOf(std::string_view p) { return WindowsSettingsPath(p); }
 std::string ResolveArgument(std::string_view d, std::string_view a, const CodePage& c) {
   return WindowsResolveArgument(d, a, c);
 }
 #else
 ProgramPlaces ProgramPlacesOf(const ProgramStart& s, const CodePage&) { return PosixProgramPlaces(s); }
 std::string_view BaseNameOf(std::string_view p, const CodePage&) { return PosixBaseName(p); }
-std::string SettingsPathOf(std::string_view p) { return PosixSettingsPath(p); }
 std::string ResolveArgument(std::string_view d, std::string_view a, const CodePage&) {
   return PosixResolveArgument(d, a);
 }

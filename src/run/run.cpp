@@ -26,22 +26,11 @@ namespace {
 constexpr int kListReadings = 4;
 constexpr int kRereadPauseMs = 100;
 
-}  // namespace
-
-int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodePage& page) {
-  const std::int64_t start_time = clock();
-
-  // With no argument vector at all, the program's own full name stands in.
-  const std::string program_path = argc > 0 && argv[0] != nullptr ? std::string(argv[0]) : RunningExecutable("");
-  ProgramStart start;
-  start.typed = program_path;
-  start.executable = RunningExecutable(program_path);
-  start.typed_links_to_executable = IsLinkToRunningExecutable(program_path, start.executable);
-  const ProgramPlaces places = ProgramPlacesOf(start, page);
-  const std::string& settings_path = places.settings_path;
-  // The program's file name without its folder, to begin a diagnostic with.
-  const std::string program_name(BaseNameOf(program_path, page));
-
+// The runs that make no page: the version or the usage asked for, a wrong
+// number of arguments, or no settings file to be found. Their exit status;
+// none when the run goes on to make the page.
+std::optional<int> AnswerWithoutAList(int argc, const char* const* argv, const std::string& program_path,
+                                      const std::string& program_name, const std::string& settings_path) {
   const auto print_usage = [&] {
     // The file the run reads: through a link (the Debian package's), the
     // one an operator edits.
@@ -74,37 +63,98 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     print_usage();
     return kWrongArgumentCount;
   }
+  return std::nullopt;
+}
+
+// The page's texts from the settings file, stamped with the run's start,
+// the file written back where the run added to it.
+ReportFragments PageTextsFromSettings(const std::string& settings_path, std::int64_t start_time, const CodePage& page,
+                                      const std::string& program_name) {
+  std::vector<std::string> diagnostics;
+  // An instant the system can't convert stamps the heading with nothing.
+  std::optional<LocalTime> start_local;
+  if (LocalTime local; ToLocalTime(start_time, local)) start_local = local;
+  const ReportFragments fragments = LoadReportFragments(settings_path, start_local, page, &diagnostics);
+  // Standard output is the program's own messages alone; what it has to say
+  // about the settings file goes to standard error, for a scheduler's log.
+  for (const std::string& text : diagnostics) std::fprintf(stderr, "%s: %s\n", program_name.c_str(), text.c_str());
+  return fragments;
+}
+
+// Lines that had to be guessed at are read as well as they can be and the
+// page is made all the same; the log says which, so that the export can be
+// mended. A few are enough to show the fault.
+void SayIrregularLines(const std::string& program_name, const std::string& input_path, const ListNotes& notes) {
+  for (const ListNotes::Note& note : notes.shown) {
+    std::fprintf(stderr, "%s: %s:%llu: %s\n", program_name.c_str(), input_path.c_str(),
+                 static_cast<unsigned long long>(note.line_number), note.text.c_str());
+  }
+  if (notes.not_shown > 0) {
+    std::fprintf(stderr, "%s: %s: %llu more irregular line%s, not shown\n", program_name.c_str(), input_path.c_str(),
+                 static_cast<unsigned long long>(notes.not_shown), notes.not_shown == 1 ? "" : "s");
+  }
+}
+
+// Puts the page made in the old one's place; false, having said why, when
+// it can't be (the old page then stays).
+bool PutPageInPlace(FileReplacement& output, ConvertResult converted, const std::string& program_name,
+                    const std::string& output_path) {
+  const ReplaceOutcome committed = converted == ConvertResult::WriteFailed ? ReplaceOutcome::Failed : output.Commit();
+  if (committed != ReplaceOutcome::Done) {
+    // A full disk, an I/O error and a lost race call for different
+    // remedies: the log says which it was.
+    const std::string reason = committed == ReplaceOutcome::Changed  ? "replaced by another run meanwhile"
+                               : committed == ReplaceOutcome::Locked ? "kept locked by another process"
+                                                                     : output.ErrorText();
+    output.Abandon();
+    std::printf("Can't write output file: %s\n", output_path.c_str());
+    std::fprintf(stderr, "%s: can't write the page %s: %s\n", program_name.c_str(), output_path.c_str(),
+                 reason.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodePage& page) {
+  const std::int64_t start_time = clock();
+
+  // With no argument vector at all, the program's own full name stands in.
+  const std::string program_path = argc > 0 && argv[0] != nullptr ? std::string(argv[0]) : RunningExecutable("");
+  ProgramStart start;
+  start.typed = program_path;
+  start.executable = RunningExecutable(program_path);
+  start.typed_links_to_executable = IsLinkToRunningExecutable(program_path, start.executable);
+  const ProgramPlaces places = ProgramPlacesOf(start, page);
+  const std::string& settings_path = places.settings_path;
+  // The program's file name without its folder, to begin a diagnostic with.
+  const std::string program_name(BaseNameOf(program_path, page));
+
+  if (const std::optional<int> answered = AnswerWithoutAList(argc, argv, program_path, program_name, settings_path)) {
+    return *answered;
+  }
 
   const std::string input_path = ResolveArgument(places.argument_dir, argv[1], page);
   const std::string output_path = ResolveArgument(places.argument_dir, argv[2], page);
 
   FileReplacement output;
   try {
-    std::vector<std::string> diagnostics;
-    // An instant the system can't convert stamps the heading with nothing.
-    std::optional<LocalTime> start_local;
-    if (LocalTime local; ToLocalTime(start_time, local)) start_local = local;
-    const ReportFragments fragments = LoadReportFragments(settings_path, start_local, page, &diagnostics);
-    // Standard output is the program's own messages alone; what it has to say
-    // about the settings file goes to standard error, for a scheduler's log.
-    for (const std::string& text : diagnostics) {
-      std::fprintf(stderr, "%s: %s\n", program_name.c_str(), text.c_str());
-    }
+    const ReportFragments fragments = PageTextsFromSettings(settings_path, start_time, page, program_name);
 
     // A list that is not there is how a station may clear its page: the page
     // says there are no closures. One that is there but can't be opened (no
     // permission, a folder, an I/O error) says nothing about the closures, so
     // the last page stays on air and the run fails.
     RawFile input;
-    std::string input_reason;
-    bool input_missing = false;
-    const bool input_open = input.OpenForReading(input_path, &input_reason, &input_missing);
+    const SystemError input_error = input.OpenForReading(input_path);
+    const bool input_open = !input_error;
     if (!input_open) std::printf("Can't open input file: %s", input_path.c_str());
     const auto say_about_list = [&](const std::string& what) {
       std::fprintf(stderr, "%s: %s\n", program_name.c_str(), what.c_str());
     };
-    const std::string cant_open_list = "can't open the closure list " + input_path + ": " + input_reason;
-    if (!input_open && !input_missing) {
+    const std::string cant_open_list = "can't open the closure list " + input_path + ": " + TextOf(input_error);
+    if (!input_open && !IsMissing(input_error)) {
       say_about_list(cant_open_list + "; the last page is kept");
       return kReadOrWriteFailed;
     }
@@ -138,10 +188,11 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     ListNotes notes;
     bool held_still = false;
     for (int reading = 1; !held_still; ++reading) {
-      if (reading > 1 && input_open && !input.OpenForReading(input_path, &input_reason)) {
+      const SystemError reopened = reading > 1 && input_open ? input.OpenForReading(input_path) : SystemError();
+      if (reopened) {
         output.Abandon();
         std::printf("Can't read input file: %s\n", input_path.c_str());
-        say_about_list("can't open the closure list " + input_path + " again: " + input_reason +
+        say_about_list("can't open the closure list " + input_path + " again: " + TextOf(reopened) +
                        "; the last page is kept");
         return kReadOrWriteFailed;
       }
@@ -198,31 +249,9 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
       WaitBeforeRereading(kRereadPauseMs << (reading - 1));
     }
 
-    // Lines that had to be guessed at are read as well as they can be and the
-    // page is made all the same; the log says which, so that the export can
-    // be mended. A few are enough to show the fault.
-    for (const ListNotes::Note& note : notes.shown) {
-      std::fprintf(stderr, "%s: %s:%llu: %s\n", program_name.c_str(), input_path.c_str(),
-                   static_cast<unsigned long long>(note.line_number), note.text.c_str());
-    }
-    if (notes.not_shown > 0) {
-      std::fprintf(stderr, "%s: %s: %llu more irregular line%s, not shown\n", program_name.c_str(), input_path.c_str(),
-                   static_cast<unsigned long long>(notes.not_shown), notes.not_shown == 1 ? "" : "s");
-    }
+    SayIrregularLines(program_name, input_path, notes);
 
-    const ReplaceOutcome committed = converted == ConvertResult::WriteFailed ? ReplaceOutcome::Failed : output.Commit();
-    if (committed != ReplaceOutcome::Done) {
-      // A full disk, an I/O error and a lost race call for different
-      // remedies: the log says which it was.
-      const std::string reason = committed == ReplaceOutcome::Changed  ? "replaced by another run meanwhile"
-                                 : committed == ReplaceOutcome::Locked ? "kept locked by another process"
-                                                                       : output.ErrorText();
-      output.Abandon();
-      std::printf("Can't write output file: %s\n", output_path.c_str());
-      std::fprintf(stderr, "%s: can't write the page %s: %s\n", program_name.c_str(), output_path.c_str(),
-                   reason.c_str());
-      return kReadOrWriteFailed;
-    }
+    if (!PutPageInPlace(output, converted, program_name, output_path)) return kReadOrWriteFailed;
   } catch (const std::bad_alloc&) {
     // Memory ran out (a line longer than the memory the system grants): the
     // page was not made, and the previous one stays as it was.

@@ -49,7 +49,6 @@ std::string PosixResolveArgument(std::string_view program_dir, std::string_view 
 // The rules of this build: the Windows ones on Windows, the POSIX ones
 // elsewhere (which need no code page).
 std::string_view BaseNameOf(std::string_view path, const CodePage& page);
-std::string SettingsPathOf(std::string_view program_path);
 std::string ResolveArgument(std::string_view program_dir, std::string_view argument, const CodePage& page);
 
 // How the program was started: the program as its launcher named it, and

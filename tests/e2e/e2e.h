@@ -12,6 +12,12 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "expected.h"
 #include "os/localtime.h"
 #include "settings/settings.h"
@@ -93,6 +99,41 @@ class EndToEnd : public testing::Test {
     runs_.push_back(RunClock{from, cr::CurrentTime(), at, tz});
     return Console(result);
   }
+
+#ifndef _WIN32
+  // Starts the program from its folder with `args` after it, the clock at
+  // kMarch5, standard output and error going to /dev/null, and returns at
+  // once: for runs that overlap or are killed.
+  pid_t Start(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{program_}, env = Environment(kMarch5, "UTC0");
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> arg_ptrs, env_ptrs;
+    for (std::string& a : argv) arg_ptrs.push_back(a.data());
+    for (std::string& e : env) env_ptrs.push_back(e.data());
+    arg_ptrs.push_back(nullptr);
+    env_ptrs.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+      ::execve(arg_ptrs[0], arg_ptrs.data(), env_ptrs.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+  // Waits for a run that Start began; true when it completed. The clock
+  // library's shared memory is removed only by a run that ends normally.
+  static bool Reap(pid_t pid) {
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    std::error_code ignored;
+    std::filesystem::remove("/dev/shm/faketime_shm_" + std::to_string(pid), ignored);
+    std::filesystem::remove("/dev/shm/sem.faketime_sem_" + std::to_string(pid), ignored);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+#endif
 
   // The console text as the tests spell it. On Windows the run-time library
   // prints every line feed of a message as CR LF, as console programs there

@@ -160,8 +160,9 @@ struct Case {
   const char* out;
   enum { kNewPage, kOldPage, kNothing } page;  // what page.htm holds afterwards
   bool needs_root;
-  const char* err = nullptr;                                       // standard error, when checked ("PAGE" as above)
-  std::function<void(const std::string& folder)> check = nullptr;  // more afterwards
+  const char* err = nullptr;  // standard error, when checked ("PAGE" as above)
+  // More afterwards, last of all: `old` is what page.htm was before the run.
+  std::function<void(const std::string& folder, const struct stat& old)> check = nullptr;
 };
 
 // A system setting changed for the length of a test, and put back.
@@ -206,7 +207,6 @@ std::string ReadAll(int fd, std::size_t at_most) {
 }
 
 TEST_F(Publication, ATableOfPagesAndEndings) {
-  const bool root = ::geteuid() == 0;
   std::string read_from_fifo;
   std::thread reader;
   // A reader at a FIFO that takes `at_most` bytes and goes away.
@@ -247,7 +247,7 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
     };
   };
   const auto victim_untouched = [](bool dangling) {
-    return [dangling](const std::string& folder) {
+    return [dangling](const std::string& folder, const struct stat&) {
       if (dangling) {
         EXPECT_FALSE(FileExists(folder + "/victim")) << "the file the link names is not created";
       } else {
@@ -270,7 +270,7 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
          return theirs;
        },
        "long.csv", 4, "Can't open output file: PAGE", Case::kOldPage, true, permission_denied.c_str(),
-       [](const std::string& folder) {
+       [](const std::string& folder, const struct stat&) {
          EXPECT_EQ(ReadFile(folder + "/sticky/page.htm"), "theirs");
          struct stat st;
          ::stat((folder + "/sticky/page.htm").c_str(), &st);
@@ -278,7 +278,7 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
        }},
       {"the_running_program", [&program](const std::string&, ProcessOptions&) { return program; }, "long.csv", 4,
        "Can't open output file: PAGE", Case::kOldPage, false, text_file_busy.c_str(),
-       [&](const std::string&) {
+       [&](const std::string&, const struct stat&) {
          EXPECT_EQ(ReadFile(program_), program_bytes);
          EXPECT_EQ(fs::status(program_).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
        }},
@@ -288,7 +288,9 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
          return std::system(("chattr +a " + page + " 2>/dev/null").c_str()) == 0 ? page : std::string();
        },
        "long.csv", 4, "Can't open output file: PAGE", Case::kOldPage, true, not_permitted.c_str(),
-       [](const std::string& folder) { std::system(("chattr -a " + folder + "/page.htm").c_str()); }},
+       [](const std::string& folder, const struct stat&) {
+         std::system(("chattr -a " + folder + "/page.htm").c_str());
+       }},
       {"a_chain_of_41_links",
        [](const std::string& folder, ProcessOptions&) {
          std::string to = "page.htm";
@@ -300,7 +302,7 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
          return folder + "/" + to;
        },
        "long.csv", 4, "Can't open output file: PAGE", Case::kOldPage, false, too_many_links.c_str(),
-       [](const std::string& folder) { EXPECT_TRUE(fs::is_symlink(folder + "/link40")); }},
+       [](const std::string& folder, const struct stat&) { EXPECT_TRUE(fs::is_symlink(folder + "/link40")); }},
       {"new_page", [](const std::string& folder, ProcessOptions&) { return folder + "/new.htm"; }, "long.csv", 0,
        "Completed successfully.\n", Case::kNewPage, false},
       {"symbolic_link",
@@ -308,9 +310,12 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
          fs::create_symlink("page.htm", folder + "/link.htm");
          return folder + "/link.htm";
        },
-       "long.csv", 0, "Completed successfully.\n", Case::kNewPage, false},
+       "long.csv", 0, "Completed successfully.\n", Case::kNewPage, false, nullptr,
+       [](const std::string& folder, const struct stat&) {
+         EXPECT_TRUE(fs::is_symlink(folder + "/link.htm")) << "the link stays a link";
+       }},
       {"fifo_with_a_reader", fifo_reader(std::string::npos), "long.csv", 0, "Completed successfully.\n", Case::kOldPage,
-       false},
+       false, nullptr, [&](const std::string&, const struct stat&) { EXPECT_EQ(read_from_fifo, long_page_); }},
       {"fifo_whose_reader_leaves_early", fifo_reader(1), "long.csv", 5, "Can't write output file: PAGE\n",
        Case::kOldPage, false},
       {"dev_null", [](const std::string&, ProcessOptions&) { return std::string("/dev/null"); }, "long.csv", 0,
@@ -348,7 +353,12 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
          options.user = 65534;
          return folder + "/page.htm";
        },
-       "long.csv", 0, "Completed successfully.\n", Case::kNewPage, true},
+       "long.csv", 0, "Completed successfully.\n", Case::kNewPage, true, nullptr,
+       [](const std::string& folder, const struct stat& old) {
+         struct stat st {};
+         ::lstat((folder + "/page.htm").c_str(), &st);
+         EXPECT_EQ(st.st_ino, old.st_ino) << "written in place";
+       }},
       {"page_owned_by_another_user",
        [](const std::string& folder, ProcessOptions&) {
          ::chown((folder + "/page.htm").c_str(), 65534, 65534);
@@ -365,7 +375,8 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
          return folder + "/page.htm";
        },
        "long.csv", 5, "Can't write output file: PAGE\n", Case::kOldPage, true,
-       "closure-report: can't write the page PAGE: No space left on device\n"},
+       "closure-report: can't write the page PAGE: No space left on device\n",
+       [](const std::string& folder, const struct stat&) { ::umount(folder.c_str()); }},
       {"append_only_folder",
        [](const std::string& folder, ProcessOptions&) {
          // New names may be made there, but none removed or replaced.
@@ -373,24 +384,21 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
                                                                                    : std::string();
        },
        "long.csv", 0, "Completed successfully.\n", Case::kNewPage, true, "",
-       [](const std::string& folder) { std::system(("chattr -a " + folder).c_str()); }},
+       [](const std::string& folder, const struct stat&) { std::system(("chattr -a " + folder).c_str()); }},
       {"dangling_link_of_a_failed_run",
        [](const std::string& folder, ProcessOptions&) {
          fs::create_symlink("target.htm", folder + "/link.htm");
          return folder + "/link.htm";
        },
        "/proc/self/mem", 5, "Can't read input file: LIST\n", Case::kOldPage, false, nullptr,
-       [](const std::string& folder) {
+       [](const std::string& folder, const struct stat&) {
          EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/target.htm"))) << "no empty page left at the target";
          EXPECT_TRUE(fs::is_symlink(folder + "/link.htm"));
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needs_root && !root) {
-      std::printf("skipped without root: %s\n", c.name);
-      continue;
-    }
+    if (SkippedWithoutRoot(c.needs_root, c.name)) continue;
     const std::string folder = File(c.name);
     fs::create_directory(folder);
     WriteFile(folder + "/page.htm", short_page_);
@@ -404,13 +412,6 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
     ::lstat((folder + "/page.htm").c_str(), &old_st);
     const std::set<std::string> before = Entries(folder);
     const std::string list = c.list[0] == '/' ? c.list : File(c.list);
-
-    struct Unmount {
-      std::string folder;
-      ~Unmount() {
-        if (!folder.empty()) ::umount(folder.c_str());
-      }
-    } unmount{std::string(c.name) == "full_disk" ? folder : ""};
     const ProcessResult r = Run({c.list, page}, kMarch5, "UTC0", "", options);
     if (reader.joinable()) reader.join();
 
@@ -425,29 +426,21 @@ TEST_F(Publication, ATableOfPagesAndEndings) {
     } else if (c.page == Case::kOldPage) {
       EXPECT_EQ(Output(folder + "/page.htm"), short_page_);
     }
-    if (std::string(c.name) == "fifo_with_a_reader") {
-      EXPECT_EQ(read_from_fifo, long_page_);
-    }
     if (c.err != nullptr) {
       EXPECT_EQ(r.err, Fill(c.err, page, list));
     }
-    if (c.check) c.check(folder);
     std::set<std::string> after = Entries(folder);
     after.erase("new.htm");
     EXPECT_EQ(after, before) << "only the page, and no new file beside it";
     EXPECT_EQ(Output(Settings()), settings_);
 
-    struct stat st;
-    ASSERT_EQ(::lstat((folder + "/page.htm").c_str(), &st), 0);
+    struct stat st {};
+    EXPECT_EQ(::lstat((folder + "/page.htm").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, old_st.st_uid) << "owner kept";
     EXPECT_EQ(st.st_gid, old_st.st_gid) << "group kept";
     EXPECT_EQ(st.st_mode, old_st.st_mode) << "mode kept";
-    if (std::string(c.name) == "folder_without_write_permission") {
-      EXPECT_EQ(st.st_ino, old_st.st_ino) << "written in place";
-    }
-    if (std::string(c.name) == "symbolic_link") {
-      EXPECT_TRUE(fs::is_symlink(page)) << "the link stays a link";
-    }
+    // Last: a row's check may undo what its preparation did (a mount).
+    if (c.check) c.check(folder, old_st);
   }
 }
 
@@ -633,34 +626,13 @@ TEST_F(Publication, ARunKilledAtAnyMomentLeavesAWholePage) {
   ASSERT_EQ(Run({"big.csv", "big.htm"}).status, 0);
   const std::string big_page = Output(File("big.htm"));
   std::mt19937 random(20261216);
-  std::vector<std::string> argv{program_, "big.csv", "short.htm"};
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  std::vector<std::string> env = Environment(kMarch5, "UTC0");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
   const std::set<std::string> before = Entries(dir_.path());
   int strays = 0;
   for (int run = 0; run < 40; ++run) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
-      ::execve(args[0], args.data(), envp.data());
-      ::_exit(127);
-    }
+    const pid_t pid = Start({"big.csv", "short.htm"});
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
     ::kill(pid, SIGKILL);
-    int status;
-    ::waitpid(pid, &status, 0);
-    // The clock library's shared memory is removed only by a run that ends.
-    const std::string id = std::to_string(pid);
-    std::error_code ignored;
-    fs::remove("/dev/shm/faketime_shm_" + id, ignored);
-    fs::remove("/dev/shm/sem.faketime_sem_" + id, ignored);
+    Reap(pid);
     const std::string page = Output(File("short.htm"));
     EXPECT_TRUE(page == short_page_ || page == big_page) << "run " << run << ": a page of " << page.size() << " bytes";
     for (const std::string& name : Entries(dir_.path())) {

@@ -355,36 +355,6 @@ class OperatorsSettings : public EndToEnd {
     WriteFile(Settings(), operators_);
   }
 
-  // Starts a run without waiting for it.
-  pid_t Start(const std::string& page) {
-    std::vector<std::string> argv{program_, "in.csv", page}, env = Environment(kMarch5, "UTC0");
-    std::vector<char*> args, envp;
-    for (std::string& a : argv) args.push_back(a.data());
-    for (std::string& e : env) envp.push_back(e.data());
-    args.push_back(nullptr);
-    envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
-      ::execve(args[0], args.data(), envp.data());
-      ::_exit(127);
-    }
-    return pid;
-  }
-  // Waits for a run; true when it completed. The clock library's shared
-  // memory is removed only by a run that ends normally.
-  static bool Wait(pid_t pid) {
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    std::error_code ignored;
-    std::filesystem::remove("/dev/shm/faketime_shm_" + std::to_string(pid), ignored);
-    std::filesystem::remove("/dev/shm/sem.faketime_sem_" + std::to_string(pid), ignored);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-
   const std::string operators_ =
       "; Morning report texts, kept by the operator\r\n[Publishing]\r\nTarget=/var/www/closings.html\r\n\r\n"
       "[HTML]\r\nHeader=<h1>Storm closings *DATE* *TIME*</h1>\r\n";
@@ -398,8 +368,8 @@ TEST_F(OperatorsSettings, RunsAtOnceCompleteAHardLinkedFileWithoutLosingIt) {
   for (int trial = 0; trial < 20; ++trial) {
     WriteFile(Settings(), operators_);
     std::vector<pid_t> runs;
-    for (int i = 0; i < 3; ++i) runs.push_back(Start("out" + std::to_string(i) + ".htm"));
-    for (pid_t pid : runs) EXPECT_TRUE(Wait(pid)) << "trial " << trial;
+    for (int i = 0; i < 3; ++i) runs.push_back(Start({"in.csv", "out" + std::to_string(i) + ".htm"}));
+    for (pid_t pid : runs) EXPECT_TRUE(Reap(pid)) << "trial " << trial;
     EXPECT_EQ(ReadFile(Settings()), complete_) << "trial " << trial;
     for (int i = 0; i < 3; ++i) {
       EXPECT_NE(ReadFile(File("out" + std::to_string(i) + ".htm")).find("<h1>Storm closings"), std::string::npos)
@@ -414,10 +384,10 @@ TEST_F(OperatorsSettings, ARunKilledWhileCompletingTheFileInPlaceNeverCutsIt) {
   std::mt19937 random(20261216);
   for (int trial = 0; trial < 100; ++trial) {
     WriteFile(Settings(), operators_);
-    const pid_t pid = Start("out.htm");
+    const pid_t pid = Start({"in.csv", "out.htm"});
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 8000));
     ::kill(pid, SIGKILL);
-    Wait(pid);
+    Reap(pid);
     const std::string now = ReadFile(Settings());
     EXPECT_TRUE(now == operators_ || now == complete_) << "trial " << trial << ": " << now.size() << " bytes";
   }
@@ -429,12 +399,12 @@ TEST_F(OperatorsSettings, AnOperatorsSaveDuringARunIsNeverLost) {
   std::mt19937 random(20261217);
   for (int trial = 0; trial < 200; ++trial) {
     WriteFile(Settings(), operators_);
-    const pid_t pid = Start("out.htm");
+    const pid_t pid = Start({"in.csv", "out.htm"});
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 6000));
     const std::string saved = "; saved " + std::to_string(trial) + "\r\n" + operators_;
     WriteFile(File("editor.tmp"), saved);
     std::filesystem::rename(File("editor.tmp"), Settings());
-    Wait(pid);
+    Reap(pid);
     EXPECT_NE(ReadFile(Settings()).find(saved), std::string::npos) << "trial " << trial;
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../report/closure_line.h"
 #include "fuzz_common.h"
 #include "report/report.h"
 #include "text/textfile.h"

@@ -12,16 +12,17 @@ namespace {
 TEST(RawFile, FailedOpens) {
   crtest::TempDir dir;
   RawFile in;
-  bool missing = false;
-  EXPECT_FALSE(in.OpenForReading(dir / "missing", nullptr, &missing)) << "a missing input is not created";
-  EXPECT_TRUE(missing);
+  SystemError error = in.OpenForReading(dir / "missing");
+  EXPECT_TRUE(error) << "a missing input is not created";
+  EXPECT_TRUE(IsMissing(error));
   EXPECT_FALSE(crtest::FileExists(dir / "missing"));
-  EXPECT_FALSE(in.OpenForReading(dir / "missing" + crtest::kSeparator + "list", nullptr, &missing));
-  EXPECT_TRUE(missing) << "nor is a folder on the way there";
-  std::string reason;
-  EXPECT_FALSE(in.OpenForReading(dir.path(), &reason, &missing)) << "a folder is no input";
-  EXPECT_FALSE(missing) << "a folder is something that is there";
-  EXPECT_FALSE(reason.empty());
+  error = in.OpenForReading(dir / "missing" + crtest::kSeparator + "list");
+  EXPECT_TRUE(error);
+  EXPECT_TRUE(IsMissing(error)) << "nor is a folder on the way there";
+  error = in.OpenForReading(dir.path());
+  EXPECT_TRUE(error) << "a folder is no input";
+  EXPECT_FALSE(IsMissing(error)) << "a folder is something that is there";
+  EXPECT_FALSE(TextOf(error).empty());
 }
 
 TEST(RawFile, AVersionMovesWithEveryWrite) {
@@ -29,7 +30,7 @@ TEST(RawFile, AVersionMovesWithEveryWrite) {
   const std::string path = dir / "list";
   crtest::WriteFile(path, "a");
   RawFile in;
-  ASSERT_TRUE(in.OpenForReading(path));
+  ASSERT_FALSE(in.OpenForReading(path)) << "no error";
   const FileVersion first = VersionOf(in);
   EXPECT_TRUE(first.known);
   EXPECT_TRUE(first.regular);

@@ -25,7 +25,7 @@
 #include "support.h"
 
 #ifndef _WIN32
-#include "os/replacefile_posix.h"
+#include "os/replacefile_linux.h"
 #endif
 
 namespace cr {
@@ -68,6 +68,37 @@ R Interrupt(R (*real)(A...), A... args) {
   return real(args...);
 }
 
+// What Failing puts in a call's place, one set per signature (the calls'
+// signatures all differ).
+template <typename R, typename... A>
+struct Injected {
+  static inline int error = 0;
+  static inline std::function<bool(A...)> when;
+  static inline R (*real)(A...) = nullptr;
+};
+template <typename T>
+struct Exactly {
+  using type = T;
+};
+
+// Makes `call` fail with `error` (-1 and errno, as the system's calls do)
+// whenever `when` holds for its arguments, always without it; other calls go
+// on to what `call` was.
+template <typename R, typename... A>
+void Failing(R (*&call)(A...), int error, typename Exactly<std::function<bool(A...)>>::type when = nullptr) {
+  using I = Injected<R, A...>;
+  I::error = error;
+  I::when = std::move(when);
+  I::real = call;
+  call = [](A... args) -> R {
+    if (I::when && !I::when(args...)) return I::real(args...);
+    errno = I::error;
+    return -1;
+  };
+}
+// For Failing's `when`: an openat asking for an unnamed file.
+bool Unnamed(int, const char*, int flags, mode_t) { return (flags & O_TMPFILE) == O_TMPFILE; }
+
 struct Fault {
   const char* name;
   std::function<void(sysfile::SystemCalls&)> inject;
@@ -81,68 +112,26 @@ TEST(Replacement, ATableOfFailuresOfTheSystem) {
   const std::string old_bytes = "the previous page";
   const std::string new_bytes = "the new page, longer than the previous one";
   const std::vector<Fault> cases = {
-      {"another_volume_copies_in_place",
-       [](sysfile::SystemCalls& c) {
-         c.renameat2 = [](int, const char*, int, const char*, unsigned) -> int {
-           errno = EXDEV;
-           return -1;
-         };
-       },
-       false, ReplaceOutcome::Done, "", true},
+      {"another_volume_copies_in_place", [](sysfile::SystemCalls& c) { Failing(c.renameat2, EXDEV); }, false,
+       ReplaceOutcome::Done, "", true},
       {"no_exchange_renames",
        [](sysfile::SystemCalls& c) {
-         c.renameat2 = [](int fd, const char* from, int td, const char* to, unsigned flags) -> int {
-           if (flags != 0) {
-             errno = EINVAL;
-             return -1;
-           }
-           return DefaultCalls().renameat2(fd, from, td, to, flags);
-         };
+         Failing(c.renameat2, EINVAL, [](int, const char*, int, const char*, unsigned flags) { return flags != 0; });
        },
        false, ReplaceOutcome::Done, "", false},
-      {"unnamed_files_refused",
-       [](sysfile::SystemCalls& c) {
-         c.openat = [](int dir, const char* path, int flags, mode_t mode) -> int {
-           if ((flags & O_TMPFILE) == O_TMPFILE) {
-             errno = EOPNOTSUPP;
-             return -1;
-           }
-           return DefaultCalls().openat(dir, path, flags, mode);
-         };
-       },
-       false, ReplaceOutcome::Done, "", false},
-      {"io_error_on_flush",
-       [](sysfile::SystemCalls& c) {
-         c.fsync = [](int) -> int {
-           errno = EIO;
-           return -1;
-         };
-       },
-       false, ReplaceOutcome::Failed, "Input/output error", true},
-      {"disk_full_on_write",
-       [](sysfile::SystemCalls& c) {
-         c.write = [](int, const void*, std::size_t) -> ssize_t {
-           errno = ENOSPC;
-           return -1;
-         };
-       },
-       false, ReplaceOutcome::Failed, "No space left on device", true},
-      {"disk_full_found_by_the_reservation_in_place",
-       [](sysfile::SystemCalls& c) {
-         c.fallocate = [](int, int, off_t, off_t) -> int {
-           errno = ENOSPC;
-           return -1;
-         };
-       },
+      {"unnamed_files_refused", [](sysfile::SystemCalls& c) { Failing(c.openat, EOPNOTSUPP, Unnamed); }, false,
+       ReplaceOutcome::Done, "", false},
+      {"io_error_on_flush", [](sysfile::SystemCalls& c) { Failing(c.fsync, EIO); }, false, ReplaceOutcome::Failed,
+       "Input/output error", true},
+      {"disk_full_on_write", [](sysfile::SystemCalls& c) { Failing(c.write, ENOSPC); }, false, ReplaceOutcome::Failed,
+       "No space left on device", true},
+      {"disk_full_found_by_the_reservation_in_place", [](sysfile::SystemCalls& c) { Failing(c.fallocate, ENOSPC); },
        true, ReplaceOutcome::Failed, "No space left on device", true},
       {"disk_full_in_place_where_nothing_reserves",
        [](sysfile::SystemCalls& c) {
          // NFSv3: no reservation; the disk has room for a few bytes more
          // than the old page, and a write past them is cut short.
-         c.fallocate = [](int, int, off_t, off_t) -> int {
-           errno = EOPNOTSUPP;
-           return -1;
-         };
+         Failing(c.fallocate, EOPNOTSUPP);
          c.pwrite = [](int fd, const void* data, std::size_t size, off_t at) -> ssize_t {
            constexpr off_t kRoom = 20;
            if (at >= kRoom) {
@@ -153,14 +142,8 @@ TEST(Replacement, ATableOfFailuresOfTheSystem) {
          };
        },
        true, ReplaceOutcome::Failed, "No space left on device", true},
-      {"io_error_copying_in_place",
-       [](sysfile::SystemCalls& c) {
-         c.pwrite = [](int, const void*, std::size_t, off_t) -> ssize_t {
-           errno = EIO;
-           return -1;
-         };
-       },
-       true, ReplaceOutcome::Failed, "Input/output error", true},
+      {"io_error_copying_in_place", [](sysfile::SystemCalls& c) { Failing(c.pwrite, EIO); }, true,
+       ReplaceOutcome::Failed, "Input/output error", true},
       {"signals_cut_every_call_short",
        [](sysfile::SystemCalls& c) {
          c.open = [](const char* p, int f, mode_t m) { return Interrupt(DefaultCalls().open, p, f, m); };
@@ -251,13 +234,7 @@ TEST(Replacement, ASettingsFileIsNeverShortenedInPlace) {
 // later run removes a dead run's leftover and leaves a live run's alone.
 TEST(Replacement, NamedNewFilesOfDeadRunsAreRemovedAndLiveOnesKept) {
   RestoreCalls restore;
-  Calls().openat = [](int dir, const char* path, int flags, mode_t mode) -> int {
-    if ((flags & O_TMPFILE) == O_TMPFILE) {
-      errno = EOPNOTSUPP;
-      return -1;
-    }
-    return DefaultCalls().openat(dir, path, flags, mode);
-  };
+  Failing(Calls().openat, EOPNOTSUPP, Unnamed);
   crtest::TempDir dir;
   const std::string path = dir / "page.htm";
   crtest::WriteFile(path, "old");
@@ -312,13 +289,7 @@ TEST(Replacement, RunsPublishingOnePageAtOnceNeverPublishAFailedRunsPage) {
           return done;
         };
         if (named) {
-          Calls().openat = [](int dir_fd, const char* name, int flags, mode_t mode) -> int {
-            if ((flags & O_TMPFILE) == O_TMPFILE) {
-              errno = EOPNOTSUPP;
-              return -1;
-            }
-            return DefaultCalls().openat(dir_fd, name, flags, mode);
-          };
+          Failing(Calls().openat, EOPNOTSUPP, Unnamed);
         }
         ::usleep(static_cast<useconds_t>(std::rand() % 2000));
         const std::string bytes = "the page of run " + std::to_string(run);
@@ -361,7 +332,7 @@ TEST(Replacement, AFileBeingReadIsReplacedWholeUnderItsReader) {
   const std::string new_text = old_text + "Footer=added\n";
   crtest::WriteFile(path, old_text);
   RawFile reader;
-  ASSERT_TRUE(reader.OpenForReading(path));
+  ASSERT_FALSE(reader.OpenForReading(path)) << "no error";
   const FileIdentity read = IdentityOf(reader);
 
   FileReplacement file;

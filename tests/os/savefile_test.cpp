@@ -121,7 +121,6 @@ struct stat StatOf(const std::string& path) {
 }
 
 TEST(SaveFile, ATableOfReplacements) {
-  const bool root = ::geteuid() == 0;
   const std::string old_bytes = "old settings";
   // What a run writes back adds keys and never takes bytes away.
   const std::string new_bytes = "old settings and the keys they lacked";
@@ -232,10 +231,7 @@ TEST(SaveFile, ATableOfReplacements) {
   };
   for (const Replacement& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needs_root && !root) {
-      std::printf("skipped without root: %s\n", c.name);
-      continue;
-    }
+    if (crtest::SkippedWithoutRoot(c.needs_root, c.name)) continue;
     crtest::TempDir dir;
     crtest::WriteFile(dir / "s.ini", old_bytes);
     if (!c.prepare(dir)) {

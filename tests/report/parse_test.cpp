@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "closure_line.h"
 #include "codepages.h"
 #include "report/report.h"
 #include "text/codepage.h"

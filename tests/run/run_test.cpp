@@ -17,6 +17,15 @@ namespace {
 
 std::int64_t FixedClock() { return crtest::kMarch5; }
 
+// The settings file beside the program, by this system's rules.
+std::string SettingsPathOf(std::string_view program_path) {
+#ifdef _WIN32
+  return WindowsSettingsPath(program_path);
+#else
+  return PosixSettingsPath(program_path);
+#endif
+}
+
 TEST(Run, AnEmptyArgumentVectorPrintsTheUsageWithTheProgramsOwnName) {
 #ifdef _WIN32
   char self[MAX_PATH];

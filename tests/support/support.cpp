@@ -59,6 +59,17 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
+bool SkippedWithoutRoot(bool needs_root, const char* name) {
+#ifdef _WIN32
+  const bool root = false;
+#else
+  const bool root = ::geteuid() == 0;
+#endif
+  if (!needs_root || root) return false;
+  std::printf("skipped without root: %s\n", name);
+  return true;
+}
+
 TempDir::TempDir() {
   static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(std::time(nullptr))};
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -27,6 +27,9 @@ std::string CaseFile(const std::string& name, const std::string& file);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// True, having said so on standard output, when the table row `name` needs
+// root and the tests do not run as root: the row is then passed over.
+bool SkippedWithoutRoot(bool needs_root, const char* name);
 
 // A fresh folder, removed with everything in it at the end of its scope.
 class TempDir {

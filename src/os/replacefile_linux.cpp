@@ -1,8 +1,12 @@
-// The replacement's primitives on POSIX systems (Linux first: O_TMPFILE,
-// renameat2, fallocate and /proc where they are there).
+// The replacement's primitives on Linux. They use what Linux alone has
+// (O_PATH, O_TMPFILE, AT_EMPTY_PATH, renameat2 with RENAME_EXCHANGE,
+// fallocate, /proc/self/fd), so this file builds for Linux and no other
+// POSIX system; where a Linux file system lacks one (an unnamed file, an
+// exchange, a reservation) the primitive says so and the policy takes
+// another road.
 #ifndef _WIN32
 
-#include "os/replacefile_posix.h"
+#include "os/replacefile_linux.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -79,13 +83,11 @@ std::size_t NameMax(int folder) {
   return n > 0 ? static_cast<std::size_t>(n) : NAME_MAX;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // True when `name` in `folder` is the open file `fd`.
 bool Names(int folder, const std::string& name, int fd) {
   struct stat at, open;
   return ::fstatat(folder, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
-         SameFile(at, open);
+         SameFile(IdentityOf(at), IdentityOf(open));
 }
 
 // Gives the unnamed file `fresh` a name of its own in the place's folder.
@@ -107,8 +109,6 @@ bool LinkIn(const Place& place, Fresh& fresh) {
 
 void SyncFolder(const Place& place) { calls.fsync(Fd(place.folder)); }  // an O_PATH folder can't be: no matter
 
-// The name the system gives the open file, split into folder and name; false
-// for a file without a name (removed meanwhile) or without /proc.
 // The folder of `path`, with its separator (empty for none), and its name.
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
   const std::size_t start = PosixNameStart(path);
@@ -116,6 +116,8 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
   name = path.substr(start);
 }
 
+// The name the system gives the open file, split into folder and name; false
+// for a file without a name (removed meanwhile) or without /proc.
 bool NameOf(int fd, std::string& folder, std::string& name) {
   std::string path(PATH_MAX, '\0');
   const ssize_t n = ::readlink(SelfPath(fd).c_str(), &path[0], path.size());
@@ -147,12 +149,13 @@ const SystemCalls& DefaultCalls() { return kDefaultCalls; }
 int LastError() { return errno; }
 void SetError(int code) { errno = code; }
 std::string ErrorText(int code) { return std::strerror(code); }
-void SetError(Why why) {
+int CodeOf(Why why) {
   switch (why) {
-    case Why::NotRegular: errno = EINVAL; break;
-    case Why::Shorter: errno = EINVAL; break;
-    case Why::NotOpen: errno = EBADF; break;
+    case Why::NotRegular: return EINVAL;
+    case Why::Shorter: return EINVAL;
+    case Why::NotOpen: return EBADF;
   }
+  return EINVAL;
 }
 bool IsDenial(int code) { return code == EACCES || code == EPERM || code == EROFS; }
 
@@ -203,11 +206,7 @@ bool Describe(Native file, Facts& facts) {
   facts.mode = st.st_mode & 07777;
   facts.owner = static_cast<std::uint64_t>(st.st_uid);
   facts.links = static_cast<std::uint64_t>(st.st_nlink);
-  facts.identity.exists = true;
-  facts.identity.device = static_cast<std::uint64_t>(st.st_dev);
-  facts.identity.number = static_cast<std::uint64_t>(st.st_ino);
-  facts.identity.size = static_cast<std::uint64_t>(st.st_size);
-  facts.identity.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  facts.identity = IdentityOf(st);
   return true;
 }
 
@@ -294,7 +293,7 @@ void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::strin
     // its place under such a name, that file's: a lock that can be taken is a
     // dead run's.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && SameFile(st, seen) && made_by_a_run(st) &&
+    if (::fstat(fd, &st) == 0 && SameFile(IdentityOf(st), IdentityOf(seen)) && made_by_a_run(st) &&
         Retrying([&] { return calls.flock(fd, LOCK_EX | LOCK_NB); }) == 0 && Names(folder, name, fd)) {
       ::unlinkat(folder, name.c_str(), 0);
     }
@@ -454,14 +453,12 @@ Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old
   if (::fstat(Fd(old_file), &now) != 0 || ::fstatat(Fd(old_file), "", &was, AT_EMPTY_PATH) != 0) {
     return Published::Failed;
   }
-  if (exact &&
-      (static_cast<std::uint64_t>(now.st_size) != old.identity.size ||
-       static_cast<std::int64_t>(now.st_mtim.tv_sec) * 1000000000 + now.st_mtim.tv_nsec != old.identity.modified)) {
+  const FileIdentity by_descriptor = IdentityOf(now), by_name = IdentityOf(was);
+  if (exact && (by_descriptor.size != old.identity.size || by_descriptor.modified != old.identity.modified)) {
     return Published::Changed;
   }
   const auto is_old = [&](const struct stat& st) {
-    return SameFile(st, was) && (!exact || (st.st_size == was.st_size && st.st_mtim.tv_sec == was.st_mtim.tv_sec &&
-                                            st.st_mtim.tv_nsec == was.st_mtim.tv_nsec));
+    return exact ? IdentityOf(st) == by_name : SameFile(IdentityOf(st), by_name);
   };
   const auto refused = [](int code) { return code == EBUSY || code == EXDEV || code == EPERM || code == ETXTBSY; };
   // Another run that replaced the page first has put its own there: it

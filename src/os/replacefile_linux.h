@@ -1,4 +1,4 @@
-// The POSIX side of the file replacement (replacefile_posix.cpp), for its
+// The Linux side of the file replacement (replacefile_linux.cpp), for its
 // tests. The types are those of the system on the systems we build for
 // (mode_t, ssize_t, off_t) spelled without a system header; the defaults, the
 // system's own functions, would not compile otherwise.
