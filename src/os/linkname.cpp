@@ -15,24 +15,21 @@ namespace cr {
 // A Windows settings file is not reached through links by the packages.
 std::string NameThroughLinks(const std::string& path) { return path; }
 
+std::string LinkText(const std::string&) { return std::string(); }
+
 #else
 
-namespace {
-
-// The target of the link `path`, or empty when it can't be read.
-std::string ReadLink(const std::string& path) {
+std::string LinkText(const std::string& path) {
   std::string target(256, '\0');
   for (;;) {
     const ssize_t n = ::readlink(path.c_str(), &target[0], target.size());
     if (n <= 0) return std::string();
     if (static_cast<std::size_t>(n) < target.size()) return target.substr(0, static_cast<std::size_t>(n));
     // readlink cuts a long target without saying so: a full buffer may be cut.
-    if (target.size() >= (std::size_t{1} << 16)) return std::string();
+    if (target.size() >= (std::size_t{1} << 20)) return std::string();
     target.resize(target.size() * 2);
   }
 }
-
-}  // namespace
 
 std::string NameThroughLinks(const std::string& path) {
   // The kernel follows at most 40 links in a row; a longer chain fails to
@@ -41,7 +38,7 @@ std::string NameThroughLinks(const std::string& path) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
     if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::string target = ReadLink(name);
+    std::string target = LinkText(name);
     if (target.empty()) break;
     if (target.front() != '/') {
       const std::size_t slash = name.rfind('/');

@@ -12,4 +12,8 @@ namespace cr {
 // messages only: nothing is opened through the name it gives.
 std::string NameThroughLinks(const std::string& path);
 
+// The text of the symbolic link `path`, however long; empty when it is no
+// link or can't be read, and on Windows.
+std::string LinkText(const std::string& path);
+
 }  // namespace cr

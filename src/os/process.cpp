@@ -1,6 +1,7 @@
 #include "os/process.h"
 
 #include "os/fileidentity.h"
+#include "os/linkname.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -85,18 +86,6 @@ constexpr const char* kSelf = "/proc/self/exe";
 // What the kernel appends to the link's text once the name is gone.
 constexpr std::string_view kDeleted = " (deleted)";
 
-std::string SelfLinkText() {
-  std::string name(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlink(kSelf, &name[0], name.size());
-    if (n <= 0) return std::string();
-    if (static_cast<std::size_t>(n) < name.size()) return name.substr(0, static_cast<std::size_t>(n));
-    // readlink cuts a long name without saying so: a full buffer may be cut.
-    if (name.size() >= (std::size_t{1} << 20)) return std::string();
-    name.resize(name.size() * 2);
-  }
-}
-
 // The name execve was given, as the kernel put it on the new stack, with
 // every link resolved; empty unless it was absolute and ends in `base`, as a
 // search of PATH leaves it. A loader started by hand ("ld.so program") or
@@ -143,7 +132,7 @@ bool OpenClosedStandardStreams(std::string* reason) {
 }
 
 std::string RunningExecutable(std::string_view typed) {
-  std::string name = SelfLinkText();
+  std::string name = LinkText(kSelf);
   if (name.empty()) return ExecutedName(typed.substr(PosixNameStart(typed)));
   if (name.size() > kDeleted.size() && name.compare(name.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
     // A file may truly end in " (deleted)": the mark is the kernel's only
