@@ -26,6 +26,11 @@ namespace {
 constexpr int kListReadings = 4;
 constexpr int kRereadPauseMs = 100;
 
+// One line of the program's own on standard error, after its name.
+void Say(const std::string& program_name, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", program_name.c_str(), text.c_str());
+}
+
 // The runs that make no page: the version or the usage asked for, a wrong
 // number of arguments, or no settings file to be found. Their exit status;
 // none when the run goes on to make the page.
@@ -77,7 +82,7 @@ ReportFragments PageTextsFromSettings(const std::string& settings_path, std::int
   const ReportFragments fragments = LoadReportFragments(settings_path, start_local, page, &diagnostics);
   // Standard output is the program's own messages alone; what it has to say
   // about the settings file goes to standard error, for a scheduler's log.
-  for (const std::string& text : diagnostics) std::fprintf(stderr, "%s: %s\n", program_name.c_str(), text.c_str());
+  for (const std::string& text : diagnostics) Say(program_name, text);
   return fragments;
 }
 
@@ -108,8 +113,7 @@ bool PutPageInPlace(FileReplacement& output, ConvertResult converted, const std:
                                                                      : output.ErrorText();
     output.Abandon();
     std::printf("Can't write output file: %s\n", output_path.c_str());
-    std::fprintf(stderr, "%s: can't write the page %s: %s\n", program_name.c_str(), output_path.c_str(),
-                 reason.c_str());
+    Say(program_name, "can't write the page " + output_path + ": " + reason);
     return false;
   }
   return true;
@@ -150,9 +154,7 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     const SystemError input_error = input.OpenForReading(input_path);
     const bool input_open = !input_error;
     if (!input_open) std::printf("Can't open input file: %s", input_path.c_str());
-    const auto say_about_list = [&](const std::string& what) {
-      std::fprintf(stderr, "%s: %s\n", program_name.c_str(), what.c_str());
-    };
+    const auto say_about_list = [&](const std::string& what) { Say(program_name, what); };
     const std::string cant_open_list = "can't open the closure list " + input_path + ": " + TextOf(input_error);
     if (!input_open && !IsMissing(input_error)) {
       say_about_list(cant_open_list + "; the last page is kept");
@@ -170,7 +172,7 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
                                                                      : nullptr;
     const bool opened =
         clash == nullptr && output.Open(output_path, ReplacePurpose::Page, page) == ReplaceOutcome::Done;
-    for (const std::string& note : output.Notes()) std::fprintf(stderr, "%s: %s\n", program_name.c_str(), note.c_str());
+    for (const std::string& note : output.Notes()) Say(program_name, note);
     if (!opened) {
       std::printf("Can't open output file: %s", output_path.c_str());
       if (!input_open) say_about_list(cant_open_list);
@@ -187,14 +189,18 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     ConvertResult converted = ConvertResult::Ok;
     ListNotes notes;
     bool held_still = false;
+    // A list that could not be read whole: the page made is let go and the
+    // last one stays on air.
+    const auto list_not_read = [&](const std::string& why) {
+      output.Abandon();
+      std::printf("Can't read input file: %s\n", input_path.c_str());
+      say_about_list(why + "; the last page is kept");
+      return kReadOrWriteFailed;
+    };
     for (int reading = 1; !held_still; ++reading) {
       const SystemError reopened = reading > 1 && input_open ? input.OpenForReading(input_path) : SystemError();
       if (reopened) {
-        output.Abandon();
-        std::printf("Can't read input file: %s\n", input_path.c_str());
-        say_about_list("can't open the closure list " + input_path + " again: " + TextOf(reopened) +
-                       "; the last page is kept");
-        return kReadOrWriteFailed;
+        return list_not_read("can't open the closure list " + input_path + " again: " + TextOf(reopened));
       }
       if (reading > 1 && output.Open(output_path, ReplacePurpose::Page, page) != ReplaceOutcome::Done) {
         std::printf("Can't write output file: %s\n", output_path.c_str());
@@ -226,12 +232,8 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
       // say whether it changed; a pipe is read as it comes.
       held_still = !input_open || !before.regular || VersionOf(input) == before;
       if (converted == ConvertResult::ReadFailed) {
-        output.Abandon();
-        std::printf("Can't read input file: %s\n", input_path.c_str());
-        say_about_list("can't read the closure list " + input_path + ": " +
-                       (conversion_reason.empty() ? input.ReadErrorText() : conversion_reason) +
-                       "; the last page is kept");
-        return kReadOrWriteFailed;
+        return list_not_read("can't read the closure list " + input_path + ": " +
+                             (conversion_reason.empty() ? input.ReadErrorText() : conversion_reason));
       }
       input.Close();
       if (converted == ConvertResult::WriteFailed) break;
@@ -239,11 +241,8 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
       // A page that went straight out (a FIFO, a device) can't be taken back
       // to be written again.
       if (reading == kListReadings || output.Way() == ReplaceWay::Straight) {
-        output.Abandon();
-        std::printf("Can't read input file: %s\n", input_path.c_str());
-        say_about_list("the closure list " + input_path + " changed while it was read, " + std::to_string(reading) +
-                       (reading == 1 ? " time" : " times") + "; the last page is kept");
-        return kReadOrWriteFailed;
+        return list_not_read("the closure list " + input_path + " changed while it was read, " +
+                             std::to_string(reading) + (reading == 1 ? " time" : " times"));
       }
       output.Abandon();
       WaitBeforeRereading(kRereadPauseMs << (reading - 1));
