@@ -102,6 +102,14 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
   // Reused: the steady state allocates nothing.
   RecordReader records;
   SlackText read_fields{std::string()};
+  // A run of closures opens with its category's heading, the first one with
+  // the page's heading before it.
+  const auto open_category = [&](const SlackView& category) {
+    if (!heading_written) output.WriteRaw(t.header.View());
+    output.WritePieces({t.category_open.View(), category, t.category_close.View()});
+    heading_written = true;
+    current.assign(category.data(), category.size());
+  };
   SlackView line;
   while (input.ReadLine(line)) {
     if (line.empty()) continue;
@@ -135,12 +143,7 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
           std::memchr(d + q + 3, '"', size - q - 4) == nullptr) {
         if (!same_start) {
           const SlackView category = line.Sub(1, c1 - 2);
-          if (std::string_view(category) != current || !heading_written) {
-            if (!heading_written) output.WriteRaw(t.header.View());
-            output.WritePieces({t.category_open.View(), category, t.category_close.View()});
-            heading_written = true;
-            current.assign(category.data(), category.size());
-          }
+          if (std::string_view(category) != current || !heading_written) open_category(category);
           start.Assign(d, c1 + 1);
         }
         output.WritePieces({t.org_open.View(), line.Sub(c1 + 2, q - c1 - 2), t.separator.View(),
@@ -158,10 +161,7 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
     const SlackView fields = read_fields.View();
     const SlackView category = fields.Sub(0, reading.category_size);
     if (std::string_view(category) != current || !heading_written) {
-      if (!heading_written) output.WriteRaw(t.header.View());
-      output.WritePieces({t.category_open.View(), category, t.category_close.View()});
-      heading_written = true;
-      current.assign(category.data(), category.size());
+      open_category(category);
       start.clear();
     }
     const std::size_t org_end = reading.category_size + reading.org_size;
