@@ -225,6 +225,9 @@ void ReadClosureLine(std::string_view line, bool first_line, const CodePage& pag
                      LineReading& reading) {
   reading = LineReading();
   text.clear();
+  // The fields never hold more than the line: reserved at once, a long
+  // line's fields take its size, not the double that growing them takes.
+  text.reserve(line.size());
   std::size_t at = 0;
   if (first_line && line.substr(0, 3) == "\xEF\xBB\xBF") {
     reading.byte_order_mark = true;

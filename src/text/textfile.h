@@ -84,11 +84,13 @@ class SlackView {
 class SlackText {
  public:
   explicit SlackText(std::string text) : size_(text.size()), bytes_(std::move(text)) {
+    bytes_.reserve(size_ + kSlackKept);  // exactly: appending alone may double a long text's memory
     bytes_.append(kSlackKept, '\0');
   }
   SlackView View() const { return SlackView(bytes_.data(), size_); }
   // Holds `text` instead, reusing the memory held.
   void Assign(std::string_view text) {
+    bytes_.reserve(text.size() + kSlackKept);
     bytes_.assign(text.data(), text.size());
     bytes_.append(kSlackKept, '\0');
     size_ = text.size();
