@@ -171,7 +171,8 @@ bool FileReplacement::Write(const char* data, std::size_t size) {
   // fixed cost, and the one at the end is enough. (Only the new file of a
   // replacement: a file staged for a copy in place never needs to be on disk.)
   constexpr std::uint64_t kFlushFrom = 32u << 20, kFlushStretch = 16u << 20;
-  if (way_ == ReplaceWay::Replace && written_ >= kFlushFrom && written_ - flushed_ >= kFlushStretch) {
+  if (sysfile::kFlushBesideWrites && way_ == ReplaceWay::Replace && written_ >= kFlushFrom &&
+      written_ - flushed_ >= kFlushStretch) {
     if (!flushing_) {
       flushing_ = std::make_unique<BackgroundJob>([file] { return sysfile::Sync(file) ? 0 : sysfile::LastError(); });
     }

@@ -142,6 +142,8 @@ bool AppendOnly(int folder) {
 }  // namespace
 
 const std::int64_t kModifiedPerSecond = 1000000000;
+// fsync waits for the pages under writeback; write() goes on filling others.
+const bool kFlushBesideWrites = true;
 
 SystemCalls& Calls() { return calls; }
 const SystemCalls& DefaultCalls() { return kDefaultCalls; }

@@ -141,6 +141,9 @@ void Close(Native& file);
 
 // Units of FileIdentity::modified in one second.
 extern const std::int64_t kModifiedPerSecond;
+// True where one thread can flush a file to disk while another goes on
+// writing it, without the writes waiting for the flush.
+extern const bool kFlushBesideWrites;
 
 // The new file's name for a file named `base`: the old name behind a dot
 // (hidden, and plainly the page's or the settings file's to an operator),

@@ -61,6 +61,9 @@ bool Seek(HANDLE h, std::uint64_t at) {
 }  // namespace
 
 const std::int64_t kModifiedPerSecond = 10000000;
+// The calls on one synchronous handle take turns: a WriteFile waits for a
+// FlushFileBuffers under way on another thread.
+const bool kFlushBesideWrites = false;
 
 int LastError() { return static_cast<int>(GetLastError()); }
 void SetError(int code) { SetLastError(static_cast<DWORD>(code)); }
