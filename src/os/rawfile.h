@@ -10,7 +10,7 @@
 #include "os/fileidentity.h"
 #include "os/nativefile.h"
 #include "os/systemerror.h"
-#include "text/textfile.h"
+#include "text/lines.h"
 
 namespace cr {
 

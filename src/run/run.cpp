@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "os/filetext.h"
+#include "os/fileencoding.h"
 #include "os/linkname.h"
 #include "os/localtime.h"
 #include "os/process.h"
@@ -14,7 +14,7 @@
 #include "os/replacefile.h"
 #include "report/report.h"
 #include "settings/settings.h"
-#include "text/textfile.h"
+#include "text/lines.h"
 
 namespace cr {
 

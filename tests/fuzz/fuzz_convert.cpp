@@ -9,7 +9,7 @@
 #include "../report/closure_line.h"
 #include "fuzz_common.h"
 #include "report/report.h"
-#include "text/textfile.h"
+#include "text/lines.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "text/textfile.h"
+#include "text/lines.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text/textfile.h"
+#include "text/lines.h"
 
 #include <algorithm>
 #include <cstring>

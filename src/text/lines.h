@@ -1,5 +1,6 @@
-// Text with the line-end translation done here, byte-exact on every system:
-// reading takes LF or CR LF as a line end, writing stores every LF as CR LF.
+// Lines read from a byte source and text written to a byte sink, with the
+// line-end translation done here, byte-exact on every system: reading takes
+// LF or CR LF as a line end, writing stores every LF as CR LF.
 // Both work in large blocks over a byte source or sink that the caller
 // supplies, and hold at most one line.
 //
