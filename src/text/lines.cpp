@@ -167,11 +167,4 @@ TextBlocks TextBlocksFor(std::uint64_t list_size) {
   return {LineReader::kDefaultBlock, TextWriter::kWriteBlock};
 }
 
-std::int64_t MemorySource::Read(char* data, std::size_t size) {
-  const std::size_t n = std::min(size, rest_.size());
-  if (n > 0) std::memcpy(data, rest_.data(), n);
-  rest_.remove_prefix(n);
-  return static_cast<std::int64_t>(n);
-}
-
 }  // namespace cr

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../report/closure_line.h"
+#include "../support/memorybytes.h"
 #include "fuzz_common.h"
 #include "report/report.h"
 #include "text/lines.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/memorybytes.h"
 #include "text/lines.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "memorybytes.h"
 #include "support.h"
 
 namespace cr {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "memorybytes.h"
+
 namespace cr {
 namespace {
 
