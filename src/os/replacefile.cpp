@@ -163,11 +163,40 @@ bool FileReplacement::Write(const char* data, std::size_t size) {
     sysfile::StartWriteOut(file, started_, written_ - started_);
     started_ = written_;
   }
+  // A long file is also flushed in stretches, by a thread of its own, while
+  // the rest is made: a disk that keeps what it is sent in a cache of its own
+  // (as does the host of a virtual one) writes that cache out only when
+  // flushed, and a single flush at the end would wait for all of it, 120 ms
+  // of a 190 MB page's 300. Below a few tens of MiB a flush is mostly its
+  // fixed cost, and the one at the end is enough. (Only the new file of a
+  // replacement: a file staged for a copy in place never needs to be on disk.)
+  constexpr std::uint64_t kFlushFrom = 32u << 20, kFlushStretch = 16u << 20;
+  if (way_ == ReplaceWay::Replace && written_ >= kFlushFrom && written_ - flushed_ >= kFlushStretch) {
+    if (!flushing_) {
+      flushing_ = std::make_unique<BackgroundJob>([file] { return sysfile::Sync(file) ? 0 : sysfile::LastError(); });
+    }
+    flushing_->Ask();
+    flushed_ = written_;
+  }
   return true;
 }
 
+int FileReplacement::StopFlushing() {
+  const int error = flushing_ ? flushing_->Finish() : 0;
+  flushing_.reset();
+  flushed_ = 0;
+  return error;
+}
+
 ReplaceOutcome FileReplacement::Commit() {
-  if (way_ == ReplaceWay::Replace && !sysfile::Sync(fresh_.file)) return Fail(sysfile::LastError());
+  // The last flush runs beside a stretch's flush still under way; an error
+  // either met counts (the system reports an error to one flush only).
+  if (way_ == ReplaceWay::Replace && !sysfile::Sync(fresh_.file)) {
+    const int code = sysfile::LastError();
+    StopFlushing();
+    return Fail(code);
+  }
+  if (const int code = StopFlushing()) return Fail(code);
   if (way_ == ReplaceWay::Replace || way_ == ReplaceWay::InPlace) {
     // Runs that put a page in place at once take turns by the old page's
     // lock (the settings file's is held since Open), from the check that the
@@ -241,6 +270,7 @@ bool FileReplacement::Unsettled() const {
 }
 
 void FileReplacement::Abandon() {
+  StopFlushing();  // before the file it flushes is closed
   if (fresh_.file != sysfile::kNoFile || !fresh_.name.empty()) sysfile::Discard(placed_ ? &place_ : nullptr, fresh_);
   // An empty file this run created for a page it never made goes again; one
   // that is no longer empty is someone else's by now.

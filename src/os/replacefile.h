@@ -17,9 +17,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "os/backgroundjob.h"
 #include "os/rawfile.h"
 #include "os/replacefile_system.h"
 #include "text/codepage.h"
@@ -111,6 +113,8 @@ class FileReplacement : public ByteSink {
   bool FindPlace();
   // True for a settings file that a save may be writing just now.
   bool Unsettled() const;
+  // Ends the flushes in stretches: the first error one met, else 0.
+  int StopFlushing();
 
   ReplacePurpose purpose_ = ReplacePurpose::Page;
   ReplaceWay way_ = ReplaceWay::None;
@@ -124,6 +128,8 @@ class FileReplacement : public ByteSink {
   sysfile::Fresh fresh_;
   std::uint64_t written_ = 0;  // bytes written so far
   std::uint64_t started_ = 0;  // of which the disk was asked to start writing out
+  std::uint64_t flushed_ = 0;  // of which a flush in stretches was asked for
+  std::unique_ptr<BackgroundJob> flushing_;
   std::string error_;
   std::vector<std::string> notes_;
 };

@@ -14,11 +14,14 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "os/rawfile.h"
@@ -212,6 +215,37 @@ TEST(Replacement, APageWrittenInPlaceIsWrittenWithOneCall) {
   EXPECT_EQ(page.Commit(), ReplaceOutcome::Done);
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(crtest::ReadFile(dir / "alias.htm"), new_bytes);
+}
+
+// A long page is flushed in stretches while it is written, by a thread of
+// its own; an error one of those flushes meets fails the page, though the
+// system reports it to that flush only and the last flush succeeds.
+TEST(Replacement, AnErrorFlushingALongPageInStretchesFailsIt) {
+  RestoreCalls restore;
+  static std::thread::id writer;
+  static std::atomic<int> stretch_flushes{0};
+  writer = std::this_thread::get_id();
+  stretch_flushes = 0;
+  Calls().fsync = [](int fd) {
+    if (std::this_thread::get_id() == writer) return DefaultCalls().fsync(fd);
+    if (++stretch_flushes == 1) {
+      errno = EIO;
+      return -1;
+    }
+    return DefaultCalls().fsync(fd);
+  };
+  crtest::TempDir dir;
+  const std::string path = dir / "page.htm";
+  crtest::WriteFile(path, "old page");
+  const std::string stretch(1 << 20, 'n');
+  FileReplacement page;
+  ASSERT_EQ(page.Open(path, ReplacePurpose::Page, kSingleByte), ReplaceOutcome::Done);
+  ASSERT_EQ(page.Way(), ReplaceWay::Replace);
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(page.Write(stretch.data(), stretch.size()));
+  EXPECT_EQ(page.Commit(), ReplaceOutcome::Failed);
+  EXPECT_GE(stretch_flushes, 1);
+  EXPECT_EQ(page.ErrorText(), std::strerror(EIO));
+  EXPECT_EQ(crtest::ReadFile(path), "old page");
 }
 
 // Settings are only ever added to: in place, a shorter file is refused
