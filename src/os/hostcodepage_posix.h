@@ -7,8 +7,9 @@
 
 namespace cr {
 
-// The code page of CodePageFromEnvironment (os/hostcodepage.h), always asked of the C library: the locale is loaded
-// and each byte tried. A locale that can't be loaded counts as single-byte.
+// The code page of CodePageFromEnvironment (os/hostcodepage.h), always asked
+// of the C library: the locale is loaded and each byte tried. A locale that
+// can't be loaded counts as single-byte.
 CodePage CodePageOfLocale();
 
 // The name of the character set of that same locale, as iconv knows it

@@ -10,7 +10,7 @@
 #include "os/fileidentity.h"
 #include "os/nativefile.h"
 #include "os/systemerror.h"
-#include "text/textfile.h"
+#include "text/lines.h"
 
 namespace cr {
 
@@ -22,9 +22,10 @@ namespace cr {
 inline constexpr std::size_t kWholeFileLimit = std::size_t{1} << 20;
 
 class RawFile;
+// The identity of the file open in `file`; exists == false when none is
+// open, or the system can't tell it.
 FileIdentity IdentityOf(const RawFile& file);
 struct FileVersion;
-FileVersion VersionOf(const RawFile& file);
 
 // Reads a whole (small) file. Read: `contents` holds it. Missing: there is no
 // file at the path. Unreadable: something is there but could not be opened or

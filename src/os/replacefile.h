@@ -25,7 +25,7 @@
 #include "os/rawfile.h"
 #include "os/replacefile_system.h"
 #include "text/codepage.h"
-#include "text/textfile.h"
+#include "text/lines.h"
 
 namespace cr {
 

@@ -14,7 +14,7 @@
 
 #include "report/fragments.h"
 #include "text/codepage.h"
-#include "text/textfile.h"
+#include "text/lines.h"
 
 namespace cr {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "os/filetext.h"
+#include "os/fileencoding.h"
 #include "os/linkname.h"
 #include "os/localtime.h"
 #include "os/process.h"
@@ -14,7 +14,7 @@
 #include "os/replacefile.h"
 #include "report/report.h"
 #include "settings/settings.h"
-#include "text/textfile.h"
+#include "text/lines.h"
 
 namespace cr {
 
@@ -119,6 +119,87 @@ bool PutPageInPlace(FileReplacement& output, ConvertResult converted, const std:
   return true;
 }
 
+// What reading the list into the page came to.
+struct ListReading {
+  // The exit status of a run whose list was not read whole: the page made
+  // was let go and the reason said. None when the page may go in place.
+  std::optional<int> failed;
+  ConvertResult converted = ConvertResult::Ok;
+  ListNotes notes;  // of the last reading, the one the page was made from
+};
+
+// Makes the page in `output` from the list open in `input` (or, when the
+// list is missing, the page of no closures). A list an exporter is still
+// writing would give a page of its first closures only. The list read must
+// be the list that stands when the reading ends: the same size and times of
+// the open file before and after. A list that changed is read again, after
+// a pause that lets its writer finish; one that never holds still keeps the
+// last page.
+ListReading ReadListIntoPage(RawFile& input, bool input_open, const std::string& input_path, FileReplacement& output,
+                             const std::string& output_path, const ReportFragments& fragments, const CodePage& page,
+                             const std::string& program_name) {
+  ListReading read;
+  // A list that could not be read whole: the page made is let go and the
+  // last one stays on air.
+  const auto list_not_read = [&](const std::string& why) {
+    output.Abandon();
+    std::printf("Can't read input file: %s\n", input_path.c_str());
+    Say(program_name, why + "; the last page is kept");
+    read.failed = kReadOrWriteFailed;
+    return read;
+  };
+  for (int reading = 1;; ++reading) {
+    const SystemError reopened = reading > 1 && input_open ? input.OpenForReading(input_path) : SystemError();
+    if (reopened) {
+      return list_not_read("can't open the closure list " + input_path + " again: " + TextOf(reopened));
+    }
+    if (reading > 1 && output.Open(output_path, ReplacePurpose::Page, page) != ReplaceOutcome::Done) {
+      std::printf("Can't write output file: %s\n", output_path.c_str());
+      Say(program_name, "can't open the page " + output_path + " again: " + output.ErrorText());
+      read.failed = kReadOrWriteFailed;
+      return read;
+    }
+    read.notes = ListNotes();
+    const FileVersion before = VersionOf(input);
+    std::string conversion_reason;
+    {
+      const TextBlocks blocks = TextBlocksFor(input_open ? before.size : 0);
+      // A list in UTF-16 (PowerShell's, a spreadsheet's "Unicode text") is
+      // read converted to the code page, as the settings file is.
+      CodePageSource list_text(input);
+      std::optional<LineReader> lines;
+      if (input_open) lines.emplace(list_text, blocks.read);
+      TextWriter page_text(output, blocks.write);
+      read.converted = ConvertClosureList(page_text, lines ? &*lines : nullptr, fragments, page, &read.notes);
+      if (list_text.Converted()) {
+        read.notes.Add(1, "UTF-16 text; read converted to the character set of the locale");
+      }
+      if (list_text.FirstLackingLine() != 0) {
+        read.notes.Add(list_text.FirstLackingLine(),
+                       "a character the locale's character set lacks, from this line on; read as '?'");
+      }
+      conversion_reason = list_text.Reason();
+    }
+    // Only a regular file can be read again, and only its size and times
+    // say whether it changed; a pipe is read as it comes.
+    const bool held_still = !input_open || !before.regular || VersionOf(input) == before;
+    if (read.converted == ConvertResult::ReadFailed) {
+      return list_not_read("can't read the closure list " + input_path + ": " +
+                           (conversion_reason.empty() ? input.ReadErrorText() : conversion_reason));
+    }
+    input.Close();
+    if (read.converted == ConvertResult::WriteFailed || held_still) return read;
+    // A page that went straight out (a FIFO, a device) can't be taken back
+    // to be written again.
+    if (reading == kListReadings || output.Way() == ReplaceWay::Straight) {
+      return list_not_read("the closure list " + input_path + " changed while it was read, " + std::to_string(reading) +
+                           (reading == 1 ? " time" : " times"));
+    }
+    output.Abandon();
+    WaitBeforeRereading(kRereadPauseMs << (reading - 1));
+  }
+}
+
 }  // namespace
 
 int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodePage& page) {
@@ -181,76 +262,13 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     }
     if (!input_open) say_about_list(cant_open_list + "; the page says there are no closures");
 
-    // A list an exporter is still writing would give a page of its first
-    // closures only. The list read must be the list that stands when the
-    // reading ends: the same size and times of the open file before and
-    // after. A list that changed is read again, after a pause that lets its
-    // writer finish; one that never holds still keeps the last page.
-    ConvertResult converted = ConvertResult::Ok;
-    ListNotes notes;
-    bool held_still = false;
-    // A list that could not be read whole: the page made is let go and the
-    // last one stays on air.
-    const auto list_not_read = [&](const std::string& why) {
-      output.Abandon();
-      std::printf("Can't read input file: %s\n", input_path.c_str());
-      say_about_list(why + "; the last page is kept");
-      return kReadOrWriteFailed;
-    };
-    for (int reading = 1; !held_still; ++reading) {
-      const SystemError reopened = reading > 1 && input_open ? input.OpenForReading(input_path) : SystemError();
-      if (reopened) {
-        return list_not_read("can't open the closure list " + input_path + " again: " + TextOf(reopened));
-      }
-      if (reading > 1 && output.Open(output_path, ReplacePurpose::Page, page) != ReplaceOutcome::Done) {
-        std::printf("Can't write output file: %s\n", output_path.c_str());
-        say_about_list("can't open the page " + output_path + " again: " + output.ErrorText());
-        return kReadOrWriteFailed;
-      }
-      notes = ListNotes();
-      const FileVersion before = VersionOf(input);
-      std::string conversion_reason;
-      {
-        const TextBlocks blocks = TextBlocksFor(input_open ? before.size : 0);
-        // A list in UTF-16 (PowerShell's, a spreadsheet's "Unicode text") is
-        // read converted to the code page, as the settings file is.
-        CodePageSource list_text(input);
-        std::optional<LineReader> lines;
-        if (input_open) lines.emplace(list_text, blocks.read);
-        TextWriter page_text(output, blocks.write);
-        converted = ConvertClosureList(page_text, lines ? &*lines : nullptr, fragments, page, &notes);
-        if (list_text.Converted()) {
-          notes.Add(1, "UTF-16 text; read converted to the character set of the locale");
-        }
-        if (list_text.FirstLackingLine() != 0) {
-          notes.Add(list_text.FirstLackingLine(),
-                    "a character the locale's character set lacks, from this line on; read as '?'");
-        }
-        conversion_reason = list_text.Reason();
-      }
-      // Only a regular file can be read again, and only its size and times
-      // say whether it changed; a pipe is read as it comes.
-      held_still = !input_open || !before.regular || VersionOf(input) == before;
-      if (converted == ConvertResult::ReadFailed) {
-        return list_not_read("can't read the closure list " + input_path + ": " +
-                             (conversion_reason.empty() ? input.ReadErrorText() : conversion_reason));
-      }
-      input.Close();
-      if (converted == ConvertResult::WriteFailed) break;
-      if (held_still) break;
-      // A page that went straight out (a FIFO, a device) can't be taken back
-      // to be written again.
-      if (reading == kListReadings || output.Way() == ReplaceWay::Straight) {
-        return list_not_read("the closure list " + input_path + " changed while it was read, " +
-                             std::to_string(reading) + (reading == 1 ? " time" : " times"));
-      }
-      output.Abandon();
-      WaitBeforeRereading(kRereadPauseMs << (reading - 1));
-    }
+    const ListReading read =
+        ReadListIntoPage(input, input_open, input_path, output, output_path, fragments, page, program_name);
+    if (read.failed) return *read.failed;
 
-    SayIrregularLines(program_name, input_path, notes);
+    SayIrregularLines(program_name, input_path, read.notes);
 
-    if (!PutPageInPlace(output, converted, program_name, output_path)) return kReadOrWriteFailed;
+    if (!PutPageInPlace(output, read.converted, program_name, output_path)) return kReadOrWriteFailed;
   } catch (const std::bad_alloc&) {
     // Memory ran out (a line longer than the memory the system grants): the
     // page was not made, and the previous one stays as it was.

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "os/filetext.h"
+#include "os/fileencoding.h"
 #include "os/linkname.h"
 #include "os/rawfile.h"
 #include "os/savefile.h"

@@ -89,8 +89,8 @@ void StampHeader(std::string& text, const std::optional<LocalTime>& start, const
 // Binds the report texts to `ini`: every key of kFragmentKeys read from
 // section HTML in table order, with its fallback and length limit, and
 // written back to `ini` as read (a stored value cut by the limit is left
-// whole); the heading and the notice stamped from `start`; texts in `page`. Touches no file:
-// the edits stay in `ini` for the caller to save.
+// whole); the heading and the notice stamped from `start`; texts in `page`.
+// Touches no file: the edits stay in `ini` for the caller to save.
 ReportFragments BindReportFragments(IniFile& ini, const std::optional<LocalTime>& start, const CodePage& page);
 
 // The settings phase: the settings file at `settings_path` read, decoded,

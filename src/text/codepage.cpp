@@ -63,11 +63,6 @@ std::size_t CodePage::FindLastOf(std::string_view text, std::string_view chars) 
   return last;
 }
 
-std::size_t WindowsNameStart(std::string_view path, const CodePage& page) {
-  const std::size_t last = page.FindLastOf(path, "\\/:");
-  return last == CodePage::npos ? 0 : last + 1;
-}
-
 std::size_t CodePage::Find(std::string_view text, std::string_view needle, std::size_t from) const {
   if (from > text.size()) return npos;
   if (!double_byte_) return text.find(needle, from);
@@ -76,6 +71,11 @@ std::size_t CodePage::Find(std::string_view text, std::string_view needle, std::
     if (lead_[static_cast<unsigned char>(text[i])]) ++i;
   }
   return npos;
+}
+
+std::size_t WindowsNameStart(std::string_view path, const CodePage& page) {
+  const std::size_t last = page.FindLastOf(path, "\\/:");
+  return last == CodePage::npos ? 0 : last + 1;
 }
 
 }  // namespace cr

@@ -5,7 +5,9 @@
 // page a lead byte and the byte after it form one character, so a trail byte
 // that happens to have the code of '\\', ',' or '[' must never match. Every
 // search that cares about that goes through this module; in single-byte and
-// UTF-8 code sets the searches are plain byte searches.
+// UTF-8 code sets the searches are plain byte searches. Where a path's name
+// begins is here too: on Windows a search of that kind, on POSIX its plain
+// counterpart.
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
 // A settings file in INI format, held in memory as text in the program's code
 // page (the file's own encoding is undone before and redone after, see
-// os/filetext.h), read the way the Windows profile functions read it and
+// os/fileencoding.h), read the way the Windows profile functions read it and
 // written back one value at a time without reformatting anything else.
 //
 // Reading: lines end at CR LF, LF or a lone CR. Blanks (space, tab, vertical
@@ -8,14 +8,14 @@
 // values. A line whose first non-blank byte is ';' is a comment. '[' starts a
 // section header whose name runs to the last ']' of the line that is a
 // character of its own in the file's code page (to the line's end when there
-// is none): a double-byte character's trail byte closes nothing. Any other line is a key: with '=', the name before the
-// first
-// '=' and the value after it; without, the whole line is the name of a key
-// with no value, which reads as missing. A NUL ends a name or a value (blanks
-// just before it stay in the value). Names match without regard to ASCII
-// case; only the first section of a name counts, and in it the first line of
-// a matching key. A value of two bytes or more that begins and ends with the
-// same quote (" or ') loses that pair.
+// is none): a double-byte character's trail byte closes nothing. Any other
+// line is a key: with '=', the name before the first '=' and the value after
+// it; without, the whole line is the name of a key with no value, which reads
+// as missing. A NUL ends a name or a value (blanks just before it stay in the
+// value). Names match without regard to ASCII case; only the first section of
+// a name counts, and in it the first line of a matching key. A value of two
+// bytes or more that begins and ends with the same quote (" or ') loses that
+// pair.
 //
 // Writing: a value is quoted when it would not read back as written; an
 // existing key keeps its line and only its value bytes change (a key without a

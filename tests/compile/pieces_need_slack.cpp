@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/textfile.h"
+#include "text/lines.h"
 
 void WriteOne(cr::TextWriter& out, const std::string& text) {
 #ifdef SLACK_VIEW

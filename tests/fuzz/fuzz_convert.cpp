@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "../report/closure_line.h"
+#include "../support/memorybytes.h"
 #include "fuzz_common.h"
 #include "report/report.h"
-#include "text/textfile.h"
+#include "text/lines.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "text/textfile.h"
+#include "../support/memorybytes.h"
+#include "text/lines.h"
 
 namespace {
 

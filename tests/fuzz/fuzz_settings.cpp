@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_common.h"
-#include "os/filetext.h"
+#include "os/fileencoding.h"
 #include "settings/settings.h"
 #include "text/inifile.h"
 

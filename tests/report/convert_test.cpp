@@ -5,6 +5,7 @@
 #include <random>
 
 #include "codepages.h"
+#include "memorybytes.h"
 #include "report/report.h"
 #include "support.h"
 #include "text/codepage.h"

@@ -12,7 +12,6 @@
 #include "os/rawfile.h"
 #include "settings/settings.h"
 #include "support.h"
-#include "text/inifile.h"
 
 namespace cr {
 namespace {
@@ -27,28 +26,13 @@ const std::string kStampedSecond = crtest::Heading("November 30, 2024 at 03:45:0
 const std::string kExpandedNoticeSuffix =
     "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n";
 
-// The binding alone, on a file's text in memory.
-TEST(BindReportFragments, FillsAnEmptyFileAndFindsNothingToWriteInWhatItWrote) {
-  IniFile ini;
-  const ReportFragments first = BindReportFragments(ini, kFirst, kSingleByte);
-  EXPECT_EQ(ini.Bytes(), crtest::FirstRunSettings());
-  EXPECT_EQ(first.Header, kStampedFirst);
-  EXPECT_EQ(first.NoClosureHeader, kStampedFirst + kExpandedNoticeSuffix);
-
-  IniFile again(ini.Bytes());
-  const ReportFragments second = BindReportFragments(again, kSecond, kSingleByte);
-  EXPECT_FALSE(again.Changed());
-  EXPECT_EQ(second.Header, kStampedSecond);
-  EXPECT_EQ(second.NoClosureHeader, kStampedSecond + kExpandedNoticeSuffix) << "the notice shows each run's date";
-}
-
-class Binding : public testing::Test {
+class Loading : public testing::Test {
  protected:
   std::string Ini() const { return dir_ / "closure-report.ini"; }
   crtest::TempDir dir_;
 };
 
-TEST_F(Binding, FirstRunCreatesTheCompleteFile) {
+TEST_F(Loading, FirstRunCreatesTheCompleteFile) {
   const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
   EXPECT_EQ(crtest::ReadFile(Ini()), crtest::FirstRunSettings());
   EXPECT_EQ(f.HtmlOpen, "<html>");
@@ -64,7 +48,7 @@ TEST_F(Binding, FirstRunCreatesTheCompleteFile) {
   EXPECT_EQ(f.OrgStatusSeparator, " is ");
 }
 
-TEST_F(Binding, LaterRunsStampTheNoticeAfreshAndLeaveACompleteFileAlone) {
+TEST_F(Loading, LaterRunsStampTheNoticeAfreshAndLeaveACompleteFileAlone) {
   LoadReportFragments(Ini(), kFirst, kSingleByte);
   const auto written = std::filesystem::last_write_time(Ini());
   for (int run = 0; run < 3; ++run) {
@@ -77,7 +61,7 @@ TEST_F(Binding, LaterRunsStampTheNoticeAfreshAndLeaveACompleteFileAlone) {
   EXPECT_EQ(std::filesystem::last_write_time(Ini()), written) << "a complete file is not rewritten";
 }
 
-TEST_F(Binding, OperatorEditsAreTakenAndKeptByteForByte) {
+TEST_F(Loading, OperatorEditsAreTakenAndKeptByteForByte) {
   const std::string edited =
       "; closure page settings\n"
       "[Other]\nHtmlOpen=not ours\n\n"
@@ -118,7 +102,7 @@ TEST_F(Binding, OperatorEditsAreTakenAndKeptByteForByte) {
             "; end\n");
 }
 
-TEST_F(Binding, AMissingNoticeIsComposedFromTheHeadingAsStored) {
+TEST_F(Loading, AMissingNoticeIsComposedFromTheHeadingAsStored) {
   crtest::WriteFile(Ini(), "[HTML]\r\nHeader=*DATE*x*DATE*\r\n");
   const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
   EXPECT_EQ(f.Header, "March 05, 2024xMarch 05, 2024");
@@ -127,7 +111,7 @@ TEST_F(Binding, AMissingNoticeIsComposedFromTheHeadingAsStored) {
   EXPECT_NE(crtest::ReadFile(Ini()).find("NoClosureHeader=*DATE*x*DATE*[n]<BR>"), std::string::npos);
 }
 
-TEST_F(Binding, AStoredNoticeWithADateOfItsOwnIsTheOperatorsText) {
+TEST_F(Loading, AStoredNoticeWithADateOfItsOwnIsTheOperatorsText) {
   // As earlier versions wrote it: the date of the run that added the key.
   const std::string frozen = "[HTML]\r\nNoClosureHeader=<h2>On-Air report for March 05, 2024</h2>[n]None.[n]\r\n";
   crtest::WriteFile(Ini(), frozen);
@@ -136,7 +120,7 @@ TEST_F(Binding, AStoredNoticeWithADateOfItsOwnIsTheOperatorsText) {
   EXPECT_EQ(crtest::ReadFile(Ini()).substr(0, frozen.size()), frozen) << "the stored value stays as it was";
 }
 
-TEST_F(Binding, ReadLimitsCutTheRecordButNeverTheFile) {
+TEST_F(Loading, ReadLimitsCutTheRecordButNeverTheFile) {
   const std::string long_close(400, 'c'), long_open(3500, 'o'), long_header(2990, 'h');
   crtest::WriteFile(
       Ini(), "[HTML]\r\nHtmlClose=" + long_close + "\r\nHtmlOpen=" + long_open + "\r\nHeader=x" + long_header + "\r\n");
@@ -153,7 +137,7 @@ TEST_F(Binding, ReadLimitsCutTheRecordButNeverTheFile) {
   EXPECT_NE(file.find("NoClosureHeader=" + composed_cut + "\r\n"), std::string::npos);
 }
 
-TEST_F(Binding, ValuesExactlyAtTheLimitAreWhole) {
+TEST_F(Loading, ValuesExactlyAtTheLimitAreWhole) {
   crtest::WriteFile(Ini(),
                     "[HTML]\nHtmlClose=" + std::string(299, 'c') + "\nHtmlOpen=" + std::string(2999, 'o') + "\n");
   const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
@@ -161,7 +145,7 @@ TEST_F(Binding, ValuesExactlyAtTheLimitAreWhole) {
   EXPECT_EQ(f.HtmlOpen.size(), 2999u);
 }
 
-TEST_F(Binding, SettingsThatCannotBeCreatedGiveTheBuiltInsAndSaySo) {
+TEST_F(Loading, SettingsThatCannotBeCreatedGiveTheBuiltInsAndSaySo) {
   std::vector<std::string> said;
   const std::string path = dir_ / "no/such/folder.ini";
   EXPECT_EQ(LoadReportFragments(path, kFirst, kSingleByte, &said).OrgStatusSeparator, " is ");
@@ -178,7 +162,7 @@ struct Unused {
 };
 void PrintTo(const Unused& u, std::ostream* os) { *os << u.name; }
 
-class UnusedSettings : public Binding, public testing::WithParamInterface<Unused> {};
+class UnusedSettings : public Loading, public testing::WithParamInterface<Unused> {};
 
 TEST_P(UnusedSettings, GiveTheBuiltInsAndOneSentenceAndAreLeftAlone) {
   namespace fs = std::filesystem;
@@ -226,7 +210,7 @@ std::vector<Unused> UnusedCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Binding, UnusedSettings, testing::ValuesIn(UnusedCases()),
+INSTANTIATE_TEST_SUITE_P(Loading, UnusedSettings, testing::ValuesIn(UnusedCases()),
                          [](const testing::TestParamInfo<Unused>& info) { return std::string(info.param.name); });
 
 }  // namespace

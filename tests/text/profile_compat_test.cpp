@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "os/filetext.h"
+#include "os/fileencoding.h"
 #include "support.h"
 #include "text/inifile.h"
 

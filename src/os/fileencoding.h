@@ -1,5 +1,7 @@
-// A text file's bytes and its text in the program's code page, kept side by
-// side so that a change to the text changes only the bytes it touches.
+// Text files in their own encoding, read as text in the program's code page:
+// a file's bytes and its text kept side by side (FileText), so that a change
+// to the text changes only the bytes it touches, and a list converted as it
+// is read (CodePageSource).
 //
 // Files that begin with a byte-order mark of UTF-16 (either byte order) or of
 // UTF-8 are converted by the system (MultiByteToWideChar and
@@ -22,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/textfile.h"
+#include "text/lines.h"
 
 namespace cr {
 

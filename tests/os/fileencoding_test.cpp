@@ -1,4 +1,4 @@
-#include "os/filetext.h"
+#include "os/fileencoding.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "memorybytes.h"
 #include "support.h"
 
 namespace cr {

@@ -1,10 +1,10 @@
-// Text with the line-end translation done here, byte-exact on every system:
-// reading takes LF or CR LF as a line end, writing stores every LF as CR LF.
+// Lines read from a byte source and text written to a byte sink, with the
+// line-end translation done here, byte-exact on every system: reading takes
+// LF or CR LF as a line end, writing stores every LF as CR LF.
 // Both work in large blocks over a byte source or sink that the caller
 // supplies, and hold at most one line.
 //
-//   MemorySource in("a\r\nb\n");        // or a file of the os layer
-//   LineReader reader(in);
+//   LineReader reader(file);            // a ByteSource: "a\r\nb\n"
 //   SlackView line;
 //   while (reader.ReadLine(line)) ...   // "a", then "b"
 //
@@ -283,25 +283,5 @@ struct TextBlocks {
   std::size_t read, write;
 };
 TextBlocks TextBlocksFor(std::uint64_t list_size);
-
-// A ByteSource over bytes in memory, which must outlive it.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
-  std::int64_t Read(char* data, std::size_t size) override;
-
- private:
-  std::string_view rest_;
-};
-
-// A ByteSink that appends to a string.
-class StringSink : public ByteSink {
- public:
-  bool Write(const char* data, std::size_t size) override {
-    bytes.append(data, size);
-    return true;
-  }
-  std::string bytes;
-};
 
 }  // namespace cr

@@ -1,4 +1,4 @@
-#include "os/filetext.h"
+#include "os/fileencoding.h"
 
 #include <algorithm>
 #include <cerrno>

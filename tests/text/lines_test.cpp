@@ -1,4 +1,4 @@
-#include "text/textfile.h"
+#include "text/lines.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "memorybytes.h"
 
 namespace cr {
 namespace {
@@ -40,7 +42,7 @@ TEST_P(LineReading, DeliversEachLineWithoutItsLineEnd) {
 }
 
 using V = std::vector<std::string>;
-INSTANTIATE_TEST_SUITE_P(TextFile, LineReading,
+INSTANTIATE_TEST_SUITE_P(Lines, LineReading,
                          testing::Values(LineCase{"crlf_and_lf", "a\r\nb\nc\r\n", V{"a", "b", "c"}},
                                          LineCase{"blank_lines", "\n\r\n\nx\n", V{"", "", "", "x"}},
                                          LineCase{"last_line_without_line_end", "a\nlast", V{"a", "last"}},
@@ -61,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(TextFile, LineReading,
                                                     "d"}}),
                          [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
-TEST(TextFile, LinesAcrossBlockBoundariesComeWhole) {
+TEST(Lines, LinesAcrossBlockBoundariesComeWhole) {
   // A CR LF split across the reader's block edge, and a line far longer
   // than one block.
   const std::string first(256 * 1024 - 1, 'a');
@@ -75,7 +77,7 @@ TEST(TextFile, LinesAcrossBlockBoundariesComeWhole) {
 
 // A mark keeps what is read after it, whatever the blocks, so that the
 // lines come again, with their numbers, after a rewind.
-TEST(TextFile, ARewindDeliversTheLinesAfterTheMarkAgain) {
+TEST(Lines, ARewindDeliversTheLinesAfterTheMarkAgain) {
   std::string bytes;
   for (int i = 1; i <= 3000; ++i) bytes += "line " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
   for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, LineReader::kDefaultBlock}) {
@@ -107,7 +109,7 @@ TEST(TextFile, ARewindDeliversTheLinesAfterTheMarkAgain) {
 // The first line that is not UTF-8, found block by block: a character split
 // by a block's edge is no fault, a byte of another character set is, on
 // whichever line of whichever block it stands.
-TEST(TextFile, TheFirstLineThatIsNotUtf8IsFound) {
+TEST(Lines, TheFirstLineThatIsNotUtf8IsFound) {
   std::string ascii;
   for (int i = 1; i <= 2000; ++i) ascii += "\"Schools\",\"School " + std::to_string(i) + "\",\"Closed\"\r\n";
   const auto first_bad = [](const std::string& bytes, std::size_t block) {
@@ -133,7 +135,7 @@ TEST(TextFile, TheFirstLineThatIsNotUtf8IsFound) {
   }
 }
 
-TEST(TextFile, ManyShortLinesOverSeveralBlocks) {
+TEST(Lines, ManyShortLinesOverSeveralBlocks) {
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += std::to_string(i) + (i % 2 ? "\r\n" : "\n");
   const std::vector<std::string> lines = ReadAllLines(bytes);
@@ -142,7 +144,7 @@ TEST(TextFile, ManyShortLinesOverSeveralBlocks) {
   EXPECT_EQ(lines.back(), "99999");
 }
 
-TEST(TextFile, ShortLinesAreReadIntoOneBufferOfOneBlock) {
+TEST(Lines, ShortLinesAreReadIntoOneBufferOfOneBlock) {
   // A partial line left at a block's end must not make the reader move to a
   // larger buffer: every read of a list of short lines lands in the first
   // block, so a long list touches no more memory than a one-block list.
@@ -172,7 +174,7 @@ TEST(TextFile, ShortLinesAreReadIntoOneBufferOfOneBlock) {
   }
 }
 
-TEST(TextFile, WritingStoresLfAsCrLfAndEveryOtherByteUnchanged) {
+TEST(Lines, WritingStoresLfAsCrLfAndEveryOtherByteUnchanged) {
   StringSink sink;
   TextWriter out(sink);
   const std::string big(600 * 1024, 'z');

@@ -1,4 +1,4 @@
-#include "text/textfile.h"
+#include "text/lines.h"
 
 #include <algorithm>
 #include <cstring>
@@ -165,13 +165,6 @@ TextBlocks TextBlocksFor(std::uint64_t list_size) {
   if (list_size < kShort) return {kSmallBlock, kSmallBlock};
   if (list_size < kMedium) return {kMediumBlock, kMediumBlock};
   return {LineReader::kDefaultBlock, TextWriter::kWriteBlock};
-}
-
-std::int64_t MemorySource::Read(char* data, std::size_t size) {
-  const std::size_t n = std::min(size, rest_.size());
-  if (n > 0) std::memcpy(data, rest_.data(), n);
-  rest_.remove_prefix(n);
-  return static_cast<std::int64_t>(n);
 }
 
 }  // namespace cr
