@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "os/lockwait.h"
+
 namespace cr {
 
 namespace sysfile {
@@ -40,13 +42,13 @@ bool IsNewFileName(std::string_view name, std::string_view prefix) {
 
 FileReplacement::~FileReplacement() { Abandon(); }
 
-ReplaceOutcome FileReplacement::Fail(int code) {
-  error_ = sysfile::ErrorText(code);
+ReplaceOutcome FileReplacement::Fail(SystemError error) {
+  error_ = TextOf(error);
   Abandon();
   return ReplaceOutcome::Failed;
 }
 
-ReplaceOutcome FileReplacement::Fail(sysfile::Why why) { return Fail(sysfile::CodeOf(why)); }
+ReplaceOutcome FileReplacement::Fail(sysfile::Why why) { return Fail(sysfile::ErrorOf(why)); }
 
 ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose purpose, const CodePage& page,
                                      const FileIdentity* expected) {
@@ -62,19 +64,14 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
   const bool create = !settings || expected == nullptr || !expected->exists;
 
   // The system decides whether the file may be written, here and nowhere else.
-  switch (sysfile::OpenTarget(path, create, !settings, target_)) {
-    case sysfile::Opened::Existing: break;
-    case sysfile::Opened::Created: created_ = true; break;
-    case sysfile::Opened::Failed: {
-      const int code = sysfile::LastError();
-      if (settings && !create) {
-        if (sysfile::IsDenial(code)) return ReplaceOutcome::WriteProtected;
-        if (expected != nullptr && expected->exists && !IdentityOf(path).exists) return ReplaceOutcome::Changed;
-      }
-      return Fail(code);
+  if (const SystemError error = sysfile::OpenTarget(path, create, !settings, target_, created_)) {
+    if (settings && !create) {
+      if (IsDenial(error)) return ReplaceOutcome::WriteProtected;
+      if (expected != nullptr && expected->exists && !IdentityOf(path).exists) return ReplaceOutcome::Changed;
     }
+    return Fail(error);
   }
-  if (!sysfile::Describe(target_, facts_)) return Fail(sysfile::LastError());
+  if (const SystemError error = sysfile::Describe(target_, facts_)) return Fail(error);
   if (!facts_.regular) {
     // A FIFO, a terminal, /dev/null: there is nothing to replace.
     if (settings) return Fail(sysfile::Why::NotRegular);
@@ -92,12 +89,12 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
     // exclusive lock, and read under the shared one.
     // A file system without locks (some network shares) is written as
     // before, with the checks below alone.
-    if (sysfile::Lock(target_, true, sysfile::kLockWaitMs) == sysfile::Locked::Busy) {
+    if (IsBusy(LockTarget())) {
       Abandon();
       return ReplaceOutcome::Locked;
     }
     // What the lock's holder did meanwhile counts.
-    if (!sysfile::Describe(target_, facts_)) return Fail(sysfile::LastError());
+    if (const SystemError error = sysfile::Describe(target_, facts_)) return Fail(error);
     const bool as_read = created_ || (expected != nullptr && facts_.identity == *expected);
     if (!as_read) {
       Abandon();
@@ -107,10 +104,10 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
 
   // Every name of a hard-linked file must keep showing the same contents.
   if (facts_.links > 1) return StageInPlace();
-  if (!FindPlace() || !sysfile::CreateFresh(&place_, fresh_)) return StageInPlace();
+  if (!FindPlace() || sysfile::CreateFresh(&place_, fresh_)) return StageInPlace();
   // What can't be carried over to a new file makes the old one be written in
   // place instead.
-  if (!sysfile::CarryOver(target_, facts_, fresh_.file)) {
+  if (sysfile::CarryOver(target_, facts_, fresh_.file)) {
     sysfile::Discard(&place_, fresh_);
     return StageInPlace();
   }
@@ -124,15 +121,16 @@ ReplaceOutcome FileReplacement::StageInPlace() {
   // known, and reserved, before its first byte is written.
   // In the file's folder where it can be, else wherever the system keeps
   // temporary files.
-  if (!(FindPlace() && sysfile::CreateFresh(&place_, fresh_)) && !sysfile::CreateFresh(nullptr, fresh_))
-    return Fail(sysfile::LastError());
+  if (!FindPlace() || sysfile::CreateFresh(&place_, fresh_)) {
+    if (const SystemError error = sysfile::CreateFresh(nullptr, fresh_)) return Fail(error);
+  }
   way_ = ReplaceWay::InPlace;
   return ReplaceOutcome::Done;
 }
 
 bool FileReplacement::FindPlace() {
   if (placed_) return true;
-  placed_ = sysfile::FindPlace(target_, path_, page_, place_);
+  placed_ = !sysfile::FindPlace(target_, path_, page_, place_);
   // Leftovers of killed runs go whichever road this run takes: it is the
   // next run in the folder that cleans up after a killed one.
   if (placed_) {
@@ -147,9 +145,10 @@ bool FileReplacement::FindPlace() {
 
 bool FileReplacement::Write(const char* data, std::size_t size) {
   const sysfile::Native file = way_ == ReplaceWay::Straight ? target_ : fresh_.file;
-  if (way_ == ReplaceWay::None || !sysfile::Write(file, data, size)) {
-    error_ =
-        sysfile::ErrorText(way_ == ReplaceWay::None ? sysfile::CodeOf(sysfile::Why::NotOpen) : sysfile::LastError());
+  const SystemError error =
+      way_ == ReplaceWay::None ? sysfile::ErrorOf(sysfile::Why::NotOpen) : sysfile::Write(file, data, size);
+  if (error) {
+    error_ = TextOf(error);
     return false;
   }
   written_ += size;
@@ -167,7 +166,9 @@ bool FileReplacement::Write(const char* data, std::size_t size) {
 }
 
 ReplaceOutcome FileReplacement::Commit() {
-  if (way_ == ReplaceWay::Replace && !sysfile::Sync(fresh_.file)) return Fail(sysfile::LastError());
+  if (way_ == ReplaceWay::Replace) {
+    if (const SystemError error = sysfile::Sync(fresh_.file)) return Fail(error);
+  }
   if (way_ == ReplaceWay::Replace || way_ == ReplaceWay::InPlace) {
     // Runs that put a page in place at once take turns by the old page's
     // lock (the settings file's is held since Open), from the check that the
@@ -176,8 +177,7 @@ ReplaceOutcome FileReplacement::Commit() {
     // back out, and no run's leftover sweep takes an old page for a leftover
     // while it is out of its place. A file system without locks goes on
     // without.
-    if (purpose_ == ReplacePurpose::Page &&
-        sysfile::Lock(target_, true, sysfile::kLockWaitMs) == sysfile::Locked::Busy) {
+    if (purpose_ == ReplacePurpose::Page && IsBusy(LockTarget())) {
       Abandon();
       return ReplaceOutcome::Locked;
     }
@@ -190,18 +190,19 @@ ReplaceOutcome FileReplacement::Commit() {
     case ReplaceWay::None: return Fail(sysfile::Why::NotOpen);
     case ReplaceWay::Straight: {
       // close() may report a deferred write error (NFS, a quota); it counts.
-      if (!sysfile::Sync(target_)) return Fail(sysfile::LastError());
+      if (const SystemError error = sysfile::Sync(target_)) return Fail(error);
       Abandon();
       return ReplaceOutcome::Done;
     }
     case ReplaceWay::Replace: {
-      switch (sysfile::Publish(place_, fresh_, target_, facts_, purpose_ == ReplacePurpose::Settings)) {
+      SystemError error;
+      switch (sysfile::Publish(place_, fresh_, target_, facts_, purpose_ == ReplacePurpose::Settings, error)) {
         case sysfile::Published::Done:
           created_ = false;
           Abandon();
           return ReplaceOutcome::Done;
         case sysfile::Published::Changed: Abandon(); return ReplaceOutcome::Changed;
-        case sysfile::Published::Failed: return Fail(sysfile::LastError());
+        case sysfile::Published::Failed: return Fail(error);
         case sysfile::Published::Refused: break;  // copied in place below
       }
       break;
@@ -215,15 +216,19 @@ ReplaceOutcome FileReplacement::Commit() {
   // write where memory allows, and a full disk is found before any old byte
   // changes, by the reservation or, where the file system has none, by
   // writing what lies past the old end first.
-  const sysfile::Reserved room = sysfile::Reserve(target_, written_);
-  if (room == sysfile::Reserved::Failed ||
-      !sysfile::CopyOver(fresh_.file, target_, written_, true, room == sysfile::Reserved::Unsupported) ||
-      !sysfile::Sync(target_)) {
-    return Fail(sysfile::LastError());
+  const SystemError room = sysfile::Reserve(target_, written_);
+  if (room && !IsUnsupported(room)) return Fail(room);
+  if (const SystemError error = sysfile::CopyOver(fresh_.file, target_, written_, true, IsUnsupported(room))) {
+    return Fail(error);
   }
+  if (const SystemError error = sysfile::Sync(target_)) return Fail(error);
   created_ = false;
   Abandon();
   return ReplaceOutcome::Done;
+}
+
+SystemError FileReplacement::LockTarget() {
+  return WaitForLock([this] { return sysfile::TryLock(target_, true); });
 }
 
 bool FileReplacement::Unsettled() const {
@@ -246,7 +251,8 @@ void FileReplacement::Abandon() {
   // that is no longer empty is someone else's by now.
   if (created_ && target_ != sysfile::kNoFile && IdentityOf(target_).size == 0) {
     sysfile::Place place;
-    if (placed_ || sysfile::FindPlace(target_, path_, page_, place)) sysfile::Unlink(placed_ ? place_ : place, target_);
+    if (placed_ || !sysfile::FindPlace(target_, path_, page_, place))
+      sysfile::Unlink(placed_ ? place_ : place, target_);
     sysfile::ClosePlace(place);
   }
   created_ = false;

@@ -102,10 +102,13 @@ class FileReplacement : public ByteSink {
   const std::vector<std::string>& Notes() const { return notes_; }
 
  private:
-  // Ends the replacement with the system's error `code`, captured where the
-  // call that failed returned, or with one the policy raises itself.
-  ReplaceOutcome Fail(int code);
+  // Ends the replacement with the system's `error`, captured where the call
+  // that failed returned, or with one the policy raises itself.
+  ReplaceOutcome Fail(SystemError error);
   ReplaceOutcome Fail(sysfile::Why why);
+  // Takes the file's exclusive lock, waiting a while for another holder: an
+  // error that IsBusy when it held on too long.
+  SystemError LockTarget();
   ReplaceOutcome StageInPlace();
   // Finds place_ once, and sweeps the leftovers of killed runs there.
   bool FindPlace();

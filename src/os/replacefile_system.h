@@ -1,9 +1,8 @@
 // What the file replacement (replacefile.cpp) asks of the system: a few
 // primitives, one implementation per system (replacefile_linux.cpp,
 // replacefile_windows.cpp). The policy, which road a file takes and what is
-// refused, is written once over them. A primitive that fails returns false
-// (or a failed result) and leaves the system's error code for LastError(),
-// which the policy reads at once, before it makes any other call.
+// refused, is written once over them. A primitive returns the system's error
+// of the call that failed, taken where it returned; none when it succeeded.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +13,7 @@
 
 #include "os/nativefile.h"
 #include "os/rawfile.h"
+#include "os/systemerror.h"
 #include "text/codepage.h"
 
 namespace cr {
@@ -22,27 +22,14 @@ namespace sysfile {
 using Native = NativeFile;
 using ::cr::kNoFile;
 
-// How long a run waits for another run's lock on the settings file before it
-// goes on without writing the file back: a run of its own takes a few
-// milliseconds; one that holds the lock longer has hung.
-inline constexpr int kLockWaitMs = 3000;
-
-int LastError();
-void SetError(int code);
-std::string ErrorText(int code);
-
 // The errors the policy raises itself.
 enum class Why {
   NotRegular,  // a settings file that is a FIFO, a device...
   Shorter,     // a settings file would lose bytes: write-back only ever adds
   NotOpen,
 };
-// The system's code that words `why`.
-int CodeOf(Why why);
-
-// True for an error that says the user may not write the file (as opposed
-// to one that says it is missing or the system failed).
-bool IsDenial(int code);
+// The system's error that words `why`.
+SystemError ErrorOf(Why why);
 
 // What the open file is.
 struct Facts {
@@ -54,20 +41,18 @@ struct Facts {
   FileIdentity identity;
 };
 
-enum class Opened { Existing, Created, Failed };
 // Opens the file at `path` for writing exactly as a plain open by the running
 // user would: the system follows links with its own protections and refuses
 // what it refuses; nothing is truncated; nothing waits, except, with
 // `fifo_waits`, for a FIFO that has no reader yet (as any writer of one
 // waits). With `create`, a missing file is created empty with the usual
-// permissions (Created).
-Opened OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file);
-bool Describe(Native file, Facts& facts);
+// permissions, and `created` set.
+SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file, bool& created);
+SystemError Describe(Native file, Facts& facts);
 
-enum class Locked { Yes, Busy, Failed };
-// Takes the advisory lock of the open `file`, shared or exclusive, waiting
-// at most `wait_ms` for another holder (Busy after that).
-Locked Lock(Native file, bool exclusive, int wait_ms);
+// Takes the advisory lock of the open `file`, shared or exclusive, without
+// waiting: an error that IsBusy while another holds it.
+SystemError TryLock(Native file, bool exclusive);
 
 // Where an open file lives: its folder (opened, on POSIX) and its name there.
 struct Place {
@@ -77,9 +62,9 @@ struct Place {
 };
 // The place of the open `file`, which was opened by `path` (text in `page`,
 // which decides where a Windows path's folder ends): the folder of the
-// file actually opened, checked to hold that very file under the name. False
-// when there is none that can be trusted.
-bool FindPlace(Native file, const std::string& path, const CodePage& page, Place& place);
+// file actually opened, checked to hold that very file under the name. An
+// error when there is none that can be trusted.
+SystemError FindPlace(Native file, const std::string& path, const CodePage& page, Place& place);
 void ClosePlace(Place& place);
 
 // Removes from `place`'s folder the new files that killed runs left of the
@@ -96,19 +81,19 @@ struct Fresh {
 };
 // In `place`'s folder (for a replacement by rename), or anywhere the system
 // keeps temporary files when `place` is null (to stage contents copied in
-// place later). A new file that has a name is locked while it lives. False,
-// with nothing made, in a folder where a name once made could not be removed
-// again (append-only).
-bool CreateFresh(const Place* place, Fresh& fresh);
+// place later). A new file that has a name is locked while it lives. An
+// error, with nothing made, in a folder where a name once made could not be
+// removed again (append-only).
+SystemError CreateFresh(const Place* place, Fresh& fresh);
 // Gives `fresh` the old file's owner and group (where allowed), extended
 // attributes and permission bits.
-bool CarryOver(Native old_file, const Facts& old, Native fresh);
+SystemError CarryOver(Native old_file, const Facts& old, Native fresh);
 
-bool Write(Native file, const char* data, std::size_t size);
+SystemError Write(Native file, const char* data, std::size_t size);
 // A hint to start writing `size` bytes at `at` out to disk now.
 void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size);
 // Flushes to disk; a file of a kind that can't be flushed counts as flushed.
-bool Sync(Native file);
+SystemError Sync(Native file);
 
 enum class Published {
   Done,
@@ -119,19 +104,19 @@ enum class Published {
 // Puts the synced `fresh` in place of the old file, open as `old_file`, named
 // `place.name`. The file taken out must be the old one: the same file, and
 // with `exact` the same size and modification time too, else it is put back.
-Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old, bool exact);
+// Failed leaves the system's error in `error`.
+Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old, bool exact, SystemError& error);
 
 // Reserves room for `size` bytes of `file` without changing its size, so that
-// a full disk is found before a byte changes: Yes, Unsupported where the file
-// system can't reserve, Failed (a full disk, an error).
-enum class Reserved { Yes, Unsupported, Failed };
-Reserved Reserve(Native file, std::uint64_t size);
+// a full disk is found before a byte changes; an error that IsUnsupported
+// where the file system can't reserve.
+SystemError Reserve(Native file, std::uint64_t size);
 // Copies the first `size` bytes of `from` over the start of `to`, with as few
 // writes as memory allows (one for any page of a usual size); with `cut`,
 // `to` then ends there. With `tail_first`, the bytes past `to`'s old end are
 // written first, and a failure there (a full disk) cuts `to` back to its old
 // length with none of its old bytes changed.
-bool CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first);
+SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first);
 
 // Closes `fresh` and removes its name, if it has one and it still names it.
 void Discard(const Place* place, Fresh& fresh);
