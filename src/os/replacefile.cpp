@@ -2,6 +2,7 @@
 // over the primitives of os/replacefile_system.h.
 #include "os/replacefile.h"
 
+#include <functional>
 #include <random>
 
 #include "os/lockwait.h"
@@ -104,7 +105,7 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
 
   // Every name of a hard-linked file must keep showing the same contents.
   if (facts_.links > 1) return StageInPlace();
-  if (!FindPlace() || sysfile::CreateFresh(&place_, fresh_)) return StageInPlace();
+  if (!FindPlace() || MakeFresh(place_, false)) return StageInPlace();
   // What can't be carried over to a new file makes the old one be written in
   // place instead.
   if (sysfile::CarryOver(target_, facts_, fresh_.file)) {
@@ -121,16 +122,56 @@ ReplaceOutcome FileReplacement::StageInPlace() {
   // known, and reserved, before its first byte is written.
   // In the file's folder where it can be, else wherever the system keeps
   // temporary files.
-  if (!FindPlace() || sysfile::CreateFresh(&place_, fresh_)) {
-    if (const SystemError error = sysfile::CreateFresh(nullptr, fresh_)) return Fail(error);
+  if (!FindPlace() || MakeFresh(place_, false)) {
+    sysfile::Place temp;
+    SystemError error = sysfile::TempPlace(temp);
+    if (!error) error = MakeFresh(temp, true);
+    sysfile::ClosePlace(temp);
+    if (error) return Fail(error);
   }
   way_ = ReplaceWay::InPlace;
   return ReplaceOutcome::Done;
 }
 
+namespace {
+
+// Calls `make` with new names for files of `place` until one is not taken;
+// its last error.
+SystemError WithNewName(const sysfile::Place& place, const std::function<SystemError(const std::string&)>& make) {
+  const std::size_t name_max = sysfile::NameMax(place);
+  SystemError error;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    error = make(sysfile::NewFileName(place.name, name_max));
+    if (!IsTaken(error)) break;
+  }
+  return error;
+}
+
+}  // namespace
+
+SystemError FileReplacement::MakeFresh(const sysfile::Place& place, bool temporary) {
+  sysfile::Discard(placed_ ? &place_ : nullptr, fresh_);
+  // A name once made there could never be removed again.
+  if (sysfile::IsAppendOnly(place)) return sysfile::ErrorOf(sysfile::Why::AppendOnly);
+  // An unnamed file first: nothing is left of it when the run dies before it
+  // is linked in, whole.
+  const SystemError unnamed = sysfile::CreateUnnamed(place, !temporary, fresh_);
+  if (!IsUnsupported(unnamed)) return unnamed;
+  const SystemError error =
+      WithNewName(place, [&](const std::string& name) { return sysfile::CreateNamed(place, name, fresh_); });
+  // Staging in the system's temporary folder needs no name.
+  if (!error && temporary) sysfile::DropName(place, fresh_);
+  return error;
+}
+
 bool FileReplacement::FindPlace() {
   if (placed_) return true;
-  placed_ = !sysfile::FindPlace(target_, path_, page_, place_);
+  // The name must hold the very file opened; anything else (a name that
+  // moved on, a file opened by some other way) is not replaced by name.
+  FileIdentity held;
+  placed_ = !sysfile::FindPlace(target_, path_, page_, place_) && !sysfile::HeldIdentity(target_, held) &&
+            SameFile(sysfile::IdentityAt(place_, place_.name), held);
+  if (!placed_) sysfile::ClosePlace(place_);
   // Leftovers of killed runs go whichever road this run takes: it is the
   // next run in the folder that cleans up after a killed one.
   if (placed_) {
@@ -195,17 +236,15 @@ ReplaceOutcome FileReplacement::Commit() {
       return ReplaceOutcome::Done;
     }
     case ReplaceWay::Replace: {
-      SystemError error;
-      switch (sysfile::Publish(place_, fresh_, target_, facts_, purpose_ == ReplacePurpose::Settings, error)) {
-        case sysfile::Published::Done:
-          created_ = false;
-          Abandon();
-          return ReplaceOutcome::Done;
-        case sysfile::Published::Changed: Abandon(); return ReplaceOutcome::Changed;
-        case sysfile::Published::Failed: return Fail(error);
-        case sysfile::Published::Refused: break;  // copied in place below
+      bool refused = false;
+      const ReplaceOutcome published = Publish(refused);
+      if (published != ReplaceOutcome::Done) return published;
+      if (!refused) {
+        created_ = false;
+        Abandon();
+        return ReplaceOutcome::Done;
       }
-      break;
+      break;  // copied in place below
     }
     case ReplaceWay::InPlace: break;
   }
@@ -224,6 +263,77 @@ ReplaceOutcome FileReplacement::Commit() {
   if (const SystemError error = sysfile::Sync(target_)) return Fail(error);
   created_ = false;
   Abandon();
+  return ReplaceOutcome::Done;
+}
+
+ReplaceOutcome FileReplacement::Publish(bool& refused) {
+  refused = false;
+  if (const SystemError error = sysfile::Reassert(fresh_.file, facts_)) return Fail(error);
+  if (fresh_.name.empty()) {
+    const SystemError error =
+        WithNewName(place_, [&](const std::string& name) { return sysfile::LinkIn(place_, name, fresh_); });
+    if (error) return Fail(error);
+  }
+  // From here on the new file outlives the run: it is whole.
+  if (const SystemError error = sysfile::Keep(fresh_)) return Fail(error);
+  const auto changed = [this] {
+    Abandon();
+    return ReplaceOutcome::Changed;
+  };
+  // What comes out must be the file opened (and, for the settings file, as
+  // it was read): an operator's save made meanwhile is put back. Like is
+  // compared with like: the file as it is now by its descriptor, then by
+  // the name, with the same call.
+  const bool exact = purpose_ == ReplacePurpose::Settings;
+  sysfile::Facts now;
+  FileIdentity held;
+  if (const SystemError error = sysfile::Describe(target_, now)) return Fail(error);
+  if (const SystemError error = sysfile::HeldIdentity(target_, held)) return Fail(error);
+  if (exact && (now.identity.size != facts_.identity.size || now.identity.modified != facts_.identity.modified)) {
+    return changed();
+  }
+  const auto is_old = [&](const FileIdentity& at) { return exact ? at == held : SameFile(at, held); };
+  // Another run that replaced the page first has put its own there: it
+  // stays. (Runs take turns here by the old file's lock, so none can come
+  // between this check and the exchange.)
+  if (!is_old(sysfile::IdentityAt(place_, place_.name))) return changed();
+  const SystemError exchange = sysfile::Exchange(place_, fresh_.name);
+  if (!exchange) {
+    if (!is_old(sysfile::IdentityAt(place_, fresh_.name))) {
+      if (const SystemError error = sysfile::Exchange(place_, fresh_.name)) return Fail(error);
+      return changed();
+    }
+    sysfile::Unlink(place_, fresh_.name, target_);  // the old file, out of its place
+  } else {
+    if (IsRefused(exchange)) {
+      refused = true;
+      return ReplaceOutcome::Done;
+    }
+    if (!IsUnsupported(exchange)) return Fail(exchange);
+    // No exchange here: the check above and the rename are two steps, with
+    // an operator's save made between them lost.
+    const bool reopen = !sysfile::RenamesOpenFiles();
+    if (reopen) {
+      sysfile::Close(fresh_.file);
+      sysfile::Close(target_);
+    }
+    if (const SystemError error = sysfile::Rename(place_, fresh_.name)) {
+      if (!IsRefused(error)) return Fail(error);
+      refused = true;
+      if (!reopen) return ReplaceOutcome::Done;
+      // Both files again, to copy the new over the old, which must still be
+      // the file opened at first.
+      bool created = false;
+      const SystemError target = sysfile::OpenTarget(path_, false, false, target_, created);
+      const SystemError staged = sysfile::Reopen(place_, fresh_);
+      if (target || staged) return Fail(target ? target : staged);
+      FileIdentity now;
+      if (sysfile::HeldIdentity(target_, now) || !SameFile(now, facts_.identity)) return changed();
+      return ReplaceOutcome::Done;
+    }
+  }
+  fresh_.name.clear();
+  sysfile::SyncFolder(place_);
   return ReplaceOutcome::Done;
 }
 
@@ -251,8 +361,10 @@ void FileReplacement::Abandon() {
   // that is no longer empty is someone else's by now.
   if (created_ && target_ != sysfile::kNoFile && IdentityOf(target_).size == 0) {
     sysfile::Place place;
-    if (placed_ || !sysfile::FindPlace(target_, path_, page_, place))
-      sysfile::Unlink(placed_ ? place_ : place, target_);
+    if (placed_ || !sysfile::FindPlace(target_, path_, page_, place)) {
+      const sysfile::Place& at = placed_ ? place_ : place;
+      sysfile::Unlink(at, at.name, target_);
+    }
     sysfile::ClosePlace(place);
   }
   created_ = false;

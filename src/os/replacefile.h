@@ -110,6 +110,13 @@ class FileReplacement : public ByteSink {
   // error that IsBusy when it held on too long.
   SystemError LockTarget();
   ReplaceOutcome StageInPlace();
+  // A new file in `place`'s folder, or, `temporary`, in the system's folder
+  // of temporary files, without a name there.
+  SystemError MakeFresh(const sysfile::Place& place, bool temporary);
+  // Puts the synced new file in the old one's place by name: Done, with
+  // `refused` set where the system won't and the old file is to be written
+  // in place.
+  ReplaceOutcome Publish(bool& refused);
   // Finds place_ once, and sweeps the leftovers of killed runs there.
   bool FindPlace();
   // True for a settings file that a save may be writing just now.

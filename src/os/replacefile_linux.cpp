@@ -79,7 +79,7 @@ SystemError ErrorUnless(bool succeeded) { return succeeded ? SystemError() : Las
 
 std::string SelfPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-std::size_t NameMax(int folder) {
+std::size_t FolderNameMax(int folder) {
   const long n = ::fpathconf(folder, _PC_NAME_MAX);
   return n > 0 ? static_cast<std::size_t>(n) : NAME_MAX;
 }
@@ -90,25 +90,6 @@ bool Names(int folder, const std::string& name, int fd) {
   return ::fstatat(folder, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
          SameFile(IdentityOf(at), IdentityOf(open));
 }
-
-// Gives the unnamed file `fresh` a name of its own in the place's folder.
-SystemError LinkIn(const Place& place, Fresh& fresh) {
-  const std::size_t name_max = NameMax(Fd(place.folder));
-  const std::string self = SelfPath(Fd(fresh.file));
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::string name = NewFileName(place.name, name_max);
-    if (Retrying([&] {
-          return calls.linkat(AT_FDCWD, self.c_str(), Fd(place.folder), name.c_str(), AT_SYMLINK_FOLLOW);
-        }) == 0) {
-      fresh.name = name;
-      return SystemError();
-    }
-    if (errno != EEXIST) return LastSystemError();
-  }
-  return SystemError{EEXIST};
-}
-
-void SyncFolder(const Place& place) { calls.fsync(Fd(place.folder)); }  // an O_PATH folder can't be: no matter
 
 // The folder of `path`, with its separator (empty for none), and its name.
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
@@ -128,18 +109,6 @@ bool NameOf(int fd, std::string& folder, std::string& name) {
   return !name.empty();
 }
 
-// True when names made in `folder` could not be removed again: an
-// append-only folder (chattr +a) takes new names but lets none go.
-bool AppendOnly(int folder) {
-#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
-  int flags = 0;
-  return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
-#else
-  (void)folder;
-  return false;
-#endif
-}
-
 }  // namespace
 
 const std::int64_t kModifiedPerSecond = 1000000000;
@@ -152,6 +121,7 @@ SystemError ErrorOf(Why why) {
     case Why::NotRegular: return SystemError{EINVAL};
     case Why::Shorter: return SystemError{EINVAL};
     case Why::NotOpen: return SystemError{EBADF};
+    case Why::AppendOnly: return SystemError{EPERM};
   }
   return SystemError{EINVAL};
 }
@@ -221,10 +191,10 @@ SystemError TryLock(Native file, bool exclusive) {
 SystemError FindPlace(Native file, const std::string& path, const CodePage& /*page*/, Place& place) {
   ClosePlace(place);
   // The folder of the file the system opened, by the name the system keeps
-  // for it (a link followed, the real folder); without /proc, the path given
-  // when it names that file itself.
+  // for it (a link followed, the real folder); without /proc, the path given.
   std::string folder, name;
   if (!NameOf(Fd(file), folder, name)) SplitPath(path, folder, name);
+  if (name.empty()) return SystemError{ENOENT};
   const std::string open_as = folder.empty() ? "." : folder;
   int dir = Retrying([&] { return ::open(open_as.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (dir < 0) dir = Retrying([&] { return ::open(open_as.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
@@ -232,18 +202,36 @@ SystemError FindPlace(Native file, const std::string& path, const CodePage& /*pa
   place.folder = dir;
   place.folder_path = folder;
   place.name = name;
-  // The name must hold the very file opened; anything else (a name that
-  // moved on, a file opened by some other way) is not replaced by name.
-  if (name.empty() || !Names(dir, name, Fd(file))) {
-    ClosePlace(place);
-    return SystemError{ENOENT};
-  }
+  return SystemError();
+}
+
+SystemError TempPlace(Place& place) {
+  ClosePlace(place);
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  const int dir = Retrying([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (dir < 0) return LastSystemError();
+  place.folder = dir;
+  place.folder_path = folder + "/";
+  place.name = "closure-report";
   return SystemError();
 }
 
 void ClosePlace(Place& place) {
   if (place.folder != kNoFile) ::close(Fd(place.folder));
   place = Place();
+}
+
+SystemError HeldIdentity(Native file, FileIdentity& identity) {
+  struct stat st;
+  if (::fstatat(Fd(file), "", &st, AT_EMPTY_PATH) != 0) return LastSystemError();
+  identity = IdentityOf(st);
+  return SystemError();
+}
+
+FileIdentity IdentityAt(const Place& place, const std::string& name) {
+  struct stat st;
+  return ::fstatat(Fd(place.folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? IdentityOf(st) : FileIdentity();
 }
 
 void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone) {
@@ -266,7 +254,7 @@ void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::strin
   };
   // The folder may be a web server's, with thousands of files: each entry
   // costs a comparison with the prefix, built once.
-  const std::string prefix = NewFilePrefix(place.name, NameMax(folder));
+  const std::string prefix = NewFilePrefix(place.name, FolderNameMax(folder));
   while (const struct dirent* entry = ::readdir(list)) {
     if (!IsNewFileName(entry->d_name, prefix)) continue;
     const std::string name = entry->d_name;
@@ -292,69 +280,68 @@ void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::strin
   ::closedir(list);
 }
 
-SystemError CreateFresh(const Place* place, Fresh& fresh) {
-  Discard(place, fresh);
-  if (place != nullptr && AppendOnly(Fd(place->folder))) return SystemError{EPERM};
-  int folder;
-  std::string folder_path;
-  if (place != nullptr) {
-    folder = Fd(place->folder);
-  } else {
-    const char* tmp = std::getenv("TMPDIR");
-    folder_path = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-    folder = AT_FDCWD;
+std::size_t NameMax(const Place& place) { return FolderNameMax(Fd(place.folder)); }
+
+bool IsAppendOnly(const Place& place) {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  int flags = 0;
+  return ::ioctl(Fd(place.folder), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+#else
+  (void)place;
+  return false;
+#endif
+}
+
+SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh) {
+  const int fd = Retrying([&] { return calls.openat(Fd(place.folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+  if (fd < 0) {
+    // Each says there are no unnamed files here: a file system without them,
+    // a kernel from before them (EISDIR), one that doesn't know the flag.
+    const SystemError error = LastSystemError();
+    const int code = error.code;
+    return code == EOPNOTSUPP || code == EISDIR || code == EINVAL || code == ENOENT ? Unsupported() : error;
   }
-  const char* in = place != nullptr ? "." : folder_path.c_str();
-  // An unnamed file first: nothing is left of it when the run dies before it
-  // is linked in, whole. It is locked already, for the moment it has a name.
-  int fd = Retrying([&] { return calls.openat(folder, in, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
-  if (fd >= 0 && (place == nullptr || ::access(SelfPath(fd).c_str(), F_OK) == 0)) {
-    Retrying([&] { return calls.flock(fd, LOCK_EX); });
-    fresh.file = fd;
-    return SystemError();
+  // An unnamed file is linked in by its name under /proc.
+  if (linkable && ::access(SelfPath(fd).c_str(), F_OK) != 0) {
+    ::close(fd);
+    return Unsupported();
   }
-  if (fd >= 0) {
-    ::close(fd);  // no /proc to link it in by: a named file instead
-    fd = -1;
-  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+  // Locked already, for the moment it has a name.
+  Retrying([&] { return calls.flock(fd, LOCK_EX); });
+  fresh.file = fd;
+  return SystemError();
+}
+
+SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh) {
+  const int folder = Fd(place.folder);
+  const int fd = Retrying(
+      [&] { return calls.openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
+  if (fd < 0) return LastSystemError();
+  Retrying([&] { return calls.flock(fd, LOCK_EX); });
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+    // Taken for a leftover between its making and its lock.
+    ::close(fd);
+    return SystemError{EEXIST};
+  }
+  fresh.file = fd;
+  fresh.name = name;
+  return SystemError();
+}
+
+void DropName(const Place& place, Fresh& fresh) {
+  if (!fresh.name.empty()) ::unlinkat(Fd(place.folder), fresh.name.c_str(), 0);
+  fresh.name.clear();
+}
+
+SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh) {
+  const std::string self = SelfPath(Fd(fresh.file));
+  if (Retrying([&] {
+        return calls.linkat(AT_FDCWD, self.c_str(), Fd(place.folder), name.c_str(), AT_SYMLINK_FOLLOW);
+      }) != 0) {
     return LastSystemError();
   }
-
-  // A named file, locked for as long as it lives.
-  int dir = folder;
-  if (place == nullptr) {
-    dir = Retrying([&] { return ::open(in, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (dir < 0) return LastSystemError();
-  }
-  const std::size_t name_max = NameMax(dir);
-  const std::string base = place != nullptr ? place->name : "closure-report";
-  SystemError error{EEXIST};
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    const std::string name = NewFileName(base, name_max);
-    fd = Retrying(
-        [&] { return calls.openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
-    if (fd < 0) {
-      error = LastSystemError();
-      if (!(error.code == EEXIST)) break;
-      continue;
-    }
-    Retrying([&] { return calls.flock(fd, LOCK_EX); });
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
-      // Taken for a leftover between its making and its lock: another name.
-      ::close(fd);
-      fd = -1;
-      continue;
-    }
-    if (place == nullptr) {
-      ::unlinkat(dir, name.c_str(), 0);  // staging needs no name
-    } else {
-      fresh.name = name;
-    }
-  }
-  if (place == nullptr) ::close(dir);
-  if (fd < 0) return error;
-  fresh.file = fd;
+  fresh.name = name;
   return SystemError();
 }
 
@@ -400,6 +387,11 @@ SystemError CarryOver(Native old_file, const Facts& old, Native fresh) {
   return ErrorUnless(::fchmod(Fd(fresh), old.mode) == 0);
 }
 
+SystemError Reassert(Native fresh, const Facts& old) {
+  if ((old.mode & (S_ISUID | S_ISGID)) == 0) return SystemError();
+  return ErrorUnless(::fchmod(Fd(fresh), old.mode) == 0);
+}
+
 SystemError Write(Native file, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = Retrying([&] { return calls.write(Fd(file), data, size); });
@@ -424,62 +416,34 @@ SystemError Sync(Native file) {
   return LastSystemError();
 }
 
-Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old, bool exact, SystemError& error) {
-  const auto failed = [&](SystemError why) {
-    error = why;
-    return Published::Failed;
-  };
-  // Set again: writes by an ordinary user clear set-user-ID bits.
-  if ((old.mode & (S_ISUID | S_ISGID)) && ::fchmod(Fd(fresh.file), old.mode) != 0) return failed(LastSystemError());
-  if (fresh.name.empty()) {
-    if (const SystemError linked = LinkIn(place, fresh)) return failed(linked);
-  }
-  const int dir = Fd(place.folder);
-  // What comes out must be the file opened (and, for the settings file, as
-  // it was read): an operator's save made meanwhile is put back. Like is
-  // compared with like: the file as it is now by its descriptor, then by
-  // the name, with the same call.
-  struct stat now, was;
-  if (::fstat(Fd(old_file), &now) != 0 || ::fstatat(Fd(old_file), "", &was, AT_EMPTY_PATH) != 0) {
-    return failed(LastSystemError());
-  }
-  const FileIdentity by_descriptor = IdentityOf(now), by_name = IdentityOf(was);
-  if (exact && (by_descriptor.size != old.identity.size || by_descriptor.modified != old.identity.modified)) {
-    return Published::Changed;
-  }
-  const auto is_old = [&](const struct stat& st) {
-    return exact ? IdentityOf(st) == by_name : SameFile(IdentityOf(st), by_name);
-  };
-  const auto refused = [](int code) { return code == EBUSY || code == EXDEV || code == EPERM || code == ETXTBSY; };
-  // Another run that replaced the page first has put its own there: it
-  // stays. (Runs take turns here by the old file's lock, so none can come
-  // between this check and the exchange.)
-  struct stat out;
-  if (::fstatat(dir, place.name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !is_old(out)) return Published::Changed;
-  if (Retrying([&] { return calls.renameat2(dir, fresh.name.c_str(), dir, place.name.c_str(), RENAME_EXCHANGE); }) ==
-      0) {
-    if (::fstatat(dir, fresh.name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !is_old(out)) {
-      if (Retrying([&] {
-            return calls.renameat2(dir, fresh.name.c_str(), dir, place.name.c_str(), RENAME_EXCHANGE);
-          }) != 0) {
-        return failed(LastSystemError());
-      }
-      return Published::Changed;
-    }
-    ::unlinkat(dir, fresh.name.c_str(), 0);  // the old file, out of its place
-  } else {
-    if (refused(errno)) return Published::Refused;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return failed(LastSystemError());
-    // No exchange on this file system: the check above and the rename are
-    // two steps, with an operator's save made between them lost.
-    if (Retrying([&] { return calls.renameat2(dir, fresh.name.c_str(), dir, place.name.c_str(), 0); }) != 0) {
-      return refused(errno) ? Published::Refused : failed(LastSystemError());
-    }
-  }
-  fresh.name.clear();
-  SyncFolder(place);
-  return Published::Done;
+SystemError Keep(const Fresh& fresh) {
+  (void)fresh;  // a named file lasts as it is
+  return SystemError();
 }
+
+SystemError Exchange(const Place& place, const std::string& name) {
+  const int dir = Fd(place.folder);
+  return ErrorUnless(
+      Retrying([&] { return calls.renameat2(dir, name.c_str(), dir, place.name.c_str(), RENAME_EXCHANGE); }) == 0);
+}
+
+bool RenamesOpenFiles() { return true; }
+
+SystemError Rename(const Place& place, const std::string& name) {
+  const int dir = Fd(place.folder);
+  return ErrorUnless(Retrying([&] { return calls.renameat2(dir, name.c_str(), dir, place.name.c_str(), 0); }) == 0);
+}
+
+SystemError Reopen(const Place& place, Fresh& fresh) {
+  const int fd = Retrying([&] {
+    return ::openat(Fd(place.folder), fresh.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  });
+  if (fd < 0) return LastSystemError();
+  fresh.file = fd;
+  return SystemError();
+}
+
+void SyncFolder(const Place& place) { calls.fsync(Fd(place.folder)); }  // an O_PATH folder can't be: no matter
 
 SystemError Reserve(Native file, std::uint64_t size) {
   if (size == 0) return SystemError();
@@ -553,17 +517,14 @@ SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool 
 }
 
 void Discard(const Place* place, Fresh& fresh) {
-  if (!fresh.name.empty() && place != nullptr && place->folder != kNoFile && fresh.file != kNoFile &&
-      Names(Fd(place->folder), fresh.name, Fd(fresh.file))) {
-    ::unlinkat(Fd(place->folder), fresh.name.c_str(), 0);
-  }
+  if (!fresh.name.empty() && place != nullptr && fresh.file != kNoFile) Unlink(*place, fresh.name, fresh.file);
   fresh.name.clear();
   Close(fresh.file);
 }
 
-void Unlink(const Place& place, Native file) {
-  if (place.folder != kNoFile && Names(Fd(place.folder), place.name, Fd(file))) {
-    ::unlinkat(Fd(place.folder), place.name.c_str(), 0);
+void Unlink(const Place& place, const std::string& name, Native file) {
+  if (place.folder != kNoFile && Names(Fd(place.folder), name, Fd(file))) {
+    ::unlinkat(Fd(place.folder), name.c_str(), 0);
   }
 }
 

@@ -27,6 +27,7 @@ enum class Why {
   NotRegular,  // a settings file that is a FIFO, a device...
   Shorter,     // a settings file would lose bytes: write-back only ever adds
   NotOpen,
+  AppendOnly,  // a folder where a new file's name could never be removed
 };
 // The system's error that words `why`.
 SystemError ErrorOf(Why why);
@@ -61,11 +62,22 @@ struct Place {
   std::string name;
 };
 // The place of the open `file`, which was opened by `path` (text in `page`,
-// which decides where a Windows path's folder ends): the folder of the
-// file actually opened, checked to hold that very file under the name. An
-// error when there is none that can be trusted.
+// which decides where a Windows path's folder ends): the folder of the file
+// actually opened, as the system names it (a link followed). The name there
+// is not checked to hold the file: IdentityAt tells.
 SystemError FindPlace(Native file, const std::string& path, const CodePage& page, Place& place);
+// The folder where the system keeps temporary files, its `name` the one new
+// files there are named after.
+SystemError TempPlace(Place& place);
 void ClosePlace(Place& place);
+
+// The identity of the open `file` as the call that reads a name's
+// (IdentityAt) tells it, so that the two compare like with like; none when
+// the system can't tell.
+SystemError HeldIdentity(Native file, FileIdentity& identity);
+// The identity of what `name` in `place`'s folder is, itself (a link is not
+// followed); exists == false when nothing is there.
+FileIdentity IdentityAt(const Place& place, const std::string& name);
 
 // Removes from `place`'s folder the new files that killed runs left of the
 // file there, `old`: only what a run provably made, a regular file with one
@@ -79,15 +91,32 @@ struct Fresh {
   Native file = kNoFile;
   std::string name;  // its name in the place's folder; empty while it has none
 };
-// In `place`'s folder (for a replacement by rename), or anywhere the system
-// keeps temporary files when `place` is null (to stage contents copied in
-// place later). A new file that has a name is locked while it lives. An
-// error, with nothing made, in a folder where a name once made could not be
-// removed again (append-only).
-SystemError CreateFresh(const Place* place, Fresh& fresh);
+// The longest name a file in `place`'s folder may have.
+std::size_t NameMax(const Place& place);
+// True when a name made in `place`'s folder could not be removed again (an
+// append-only folder takes new names but lets none go).
+bool IsAppendOnly(const Place& place);
+// A new file without a name in `place`'s folder, locked, read and write:
+// nothing is left of it if the run dies. With `linkable`, one that LinkIn can
+// give a name later. Unsupported where the file system or the system has no
+// such file.
+SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh);
+// A new file named `name` in `place`'s folder, made there and by this call
+// alone, read and write, locked while it lives where killed runs' files are
+// swept, else marked to vanish with its last handle. IsTaken when the name is
+// already someone's (or was swept away before the file was locked).
+SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh);
+// Removes the staged `fresh` file's name, where an open file can lose it, so
+// that nothing of it outlives the run; elsewhere it is already marked to go.
+void DropName(const Place& place, Fresh& fresh);
+// Gives the unnamed `fresh` file the name `name` in `place`'s folder.
+SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh);
 // Gives `fresh` the old file's owner and group (where allowed), extended
 // attributes and permission bits.
 SystemError CarryOver(Native old_file, const Facts& old, Native fresh);
+// Sets again on `fresh` what writing it may have cleared of the old file's
+// `old.mode` (an ordinary user's writes clear set-user-ID bits).
+SystemError Reassert(Native fresh, const Facts& old);
 
 SystemError Write(Native file, const char* data, std::size_t size);
 // A hint to start writing `size` bytes at `at` out to disk now.
@@ -95,17 +124,26 @@ void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size);
 // Flushes to disk; a file of a kind that can't be flushed counts as flushed.
 SystemError Sync(Native file);
 
-enum class Published {
-  Done,
-  Changed,  // the name no longer held the old file: nothing replaced
-  Refused,  // the system won't replace the file by name: copy it in place
-  Failed,
-};
-// Puts the synced `fresh` in place of the old file, open as `old_file`, named
-// `place.name`. The file taken out must be the old one: the same file, and
-// with `exact` the same size and modification time too, else it is put back.
-// Failed leaves the system's error in `error`.
-Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old, bool exact, SystemError& error);
+// Makes the whole `fresh` file outlive the run from here on (a file marked to
+// vanish with its last handle no longer is).
+SystemError Keep(const Fresh& fresh);
+// Swaps the names `name` and `place.name` in `place`'s folder in one step.
+// Unsupported where the file system can't.
+SystemError Exchange(const Place& place, const std::string& name);
+// True where a file's name can be given to another while both files are
+// open; where it can't, Rename wants them closed.
+bool RenamesOpenFiles();
+// Puts the file named `name` in `place`'s folder in the place of the file
+// named `place.name`, keeping what the system keeps of the old one (Windows:
+// its attributes, security and streams). IsRefused where the system won't
+// replace that file by name (another volume, a bind mount, a reader holding
+// it without sharing), both files left as they were.
+SystemError Rename(const Place& place, const std::string& name);
+// Opens the closed `fresh` file again by its name, to be read, and marked to
+// vanish with its last handle.
+SystemError Reopen(const Place& place, Fresh& fresh);
+// Makes the names in `place`'s folder last (where a folder can be flushed).
+void SyncFolder(const Place& place);
 
 // Reserves room for `size` bytes of `file` without changing its size, so that
 // a full disk is found before a byte changes; an error that IsUnsupported
@@ -120,8 +158,8 @@ SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool 
 
 // Closes `fresh` and removes its name, if it has one and it still names it.
 void Discard(const Place* place, Fresh& fresh);
-// Removes the name `place.name` when it still names the open `file`.
-void Unlink(const Place& place, Native file);
+// Removes `name` from `place`'s folder when it still names the open `file`.
+void Unlink(const Place& place, const std::string& name, Native file);
 void Close(Native& file);
 
 // Units of FileIdentity::modified in one second.

@@ -36,10 +36,6 @@ bool DeleteOnClose(HANDLE h, bool on) {
 // locks are mandatory for the bytes they cover, and these are never read.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
-bool SameIdentity(const FileIdentity& a, const FileIdentity& b, bool exact) {
-  return SameFile(a, b) && (!exact || a == b);
-}
-
 SystemError WriteAll(HANDLE h, const char* data, std::size_t size) {
   while (size > 0) {
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
@@ -67,6 +63,7 @@ SystemError ErrorOf(Why why) {
     case Why::NotRegular: return SystemError{ERROR_ACCESS_DENIED};
     case Why::Shorter: return SystemError{ERROR_INVALID_DATA};
     case Why::NotOpen: return SystemError{ERROR_INVALID_HANDLE};
+    case Why::AppendOnly: return SystemError{ERROR_ACCESS_DENIED};
   }
   return SystemError{ERROR_INVALID_DATA};
 }
@@ -129,7 +126,25 @@ SystemError FindPlace(Native file, const std::string& path, const CodePage& page
   return place.name.empty() ? SystemError{ERROR_INVALID_NAME} : SystemError();
 }
 
+SystemError TempPlace(Place& place) {
+  char temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathA(sizeof temp, temp);
+  if (n == 0) return LastSystemError();
+  if (n > MAX_PATH) return SystemError{ERROR_FILENAME_EXCED_RANGE};
+  place = Place();
+  place.folder_path.assign(temp, n);
+  place.name = "closure-report";
+  return SystemError();
+}
+
 void ClosePlace(Place& place) { place = Place(); }
+
+SystemError HeldIdentity(Native file, FileIdentity& identity) {
+  identity = IdentityOf(file);
+  return identity.exists ? SystemError() : LastSystemError();
+}
+
+FileIdentity IdentityAt(const Place& place, const std::string& name) { return IdentityOf(place.folder_path + name); }
 
 void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone) {
   // A new file is marked for deletion on close from its making to the
@@ -138,41 +153,50 @@ void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::strin
   (void)place, (void)old, (void)left_alone;
 }
 
-SystemError CreateFresh(const Place* place, Fresh& fresh) {
-  Discard(place, fresh);
-  std::string folder;
-  if (place != nullptr) {
-    folder = place->folder_path;
-  } else {
-    char temp[MAX_PATH + 1];
-    const DWORD n = GetTempPathA(sizeof temp, temp);
-    if (n == 0) return LastSystemError();
-    if (n > MAX_PATH) return SystemError{ERROR_FILENAME_EXCED_RANGE};
-    folder.assign(temp, n);
-  }
-  const std::string base = place != nullptr ? place->name : "closure-report";
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    // The whole path must stay under MAX_PATH, and a name within 255.
-    const std::size_t room = folder.size() < MAX_PATH - 1 ? MAX_PATH - 1 - folder.size() : 0;
-    const std::string name = NewFileName(base, std::min<std::size_t>(room, 255));
-    // DELETE access, to mark the file for deletion with a killed run.
-    HANDLE h = CreateFileA((folder + name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      const SystemError error = LastSystemError();
-      if (error.code == ERROR_FILE_EXISTS) continue;
-      return error;
-    }
-    DeleteOnClose(h, true);
-    fresh.file = N(h);
-    fresh.name = name;
-    return SystemError();
-  }
-  return SystemError{ERROR_FILE_EXISTS};
+std::size_t NameMax(const Place& place) {
+  // The whole path must stay under MAX_PATH, and a name within 255.
+  const std::size_t used = place.folder_path.size();
+  return std::min<std::size_t>(used < MAX_PATH - 1 ? MAX_PATH - 1 - used : 0, 255);
+}
+
+bool IsAppendOnly(const Place& place) {
+  (void)place;
+  return false;
+}
+
+SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh) {
+  (void)place, (void)linkable, (void)fresh;  // every file has a name
+  return Unsupported();
+}
+
+SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh) {
+  // DELETE access, to mark the file for deletion with a killed run.
+  HANDLE h = CreateFileA((place.folder_path + name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastSystemError();
+  DeleteOnClose(h, true);
+  fresh.file = N(h);
+  fresh.name = name;
+  return SystemError();
+}
+
+void DropName(const Place& place, Fresh& fresh) {
+  (void)place;  // an open file keeps its name; marked, it goes with its handle
+  fresh.name.clear();
+}
+
+SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh) {
+  (void)place, (void)name, (void)fresh;  // no unnamed files to link in
+  return Unsupported();
 }
 
 SystemError CarryOver(Native old_file, const Facts& old, Native fresh) {
   (void)old_file, (void)old, (void)fresh;  // ReplaceFileA carries everything over
+  return SystemError();
+}
+
+SystemError Reassert(Native fresh, const Facts& old) {
+  (void)fresh, (void)old;  // writes clear nothing that ReplaceFileA keeps
   return SystemError();
 }
 
@@ -185,45 +209,33 @@ SystemError Sync(Native file) {
   return ErrorUnless(GetFileType(H(file)) != FILE_TYPE_DISK || FlushFileBuffers(H(file)) != 0);
 }
 
-Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old, bool exact, SystemError& error) {
-  const auto failed = [&](SystemError why) {
-    error = why;
-    return Published::Failed;
-  };
-  const std::string target = place.folder_path + place.name;
-  const std::string temp = place.folder_path + fresh.name;
-  // The file at the name must still be the one opened. Windows has no
-  // exchange: check and replacement are two steps.
-  if (!SameIdentity(IdentityOf(target), old.identity, exact)) return Published::Changed;
-  // From here on the new file keeps its name if the run dies: it is whole.
-  if (!DeleteOnClose(H(fresh.file), false)) return failed(LastSystemError());
-  Close(fresh.file);
-  // The old file's handle goes first: ReplaceFileA wants the file to itself.
-  Close(old_file);
-  if (ReplaceFileA(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    fresh.name.clear();
-    return Published::Done;
-  }
-  // A reader that holds the old file open without sharing its deletion stops
-  // the replacement: the file itself is written instead, from the new one.
-  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE to = CreateFileA(target.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const SystemError reopened = to == INVALID_HANDLE_VALUE ? LastSystemError() : SystemError();
-  HANDLE from = CreateFileA(temp.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const SystemError staged = from == INVALID_HANDLE_VALUE ? LastSystemError() : SystemError();
-  if (from != INVALID_HANDLE_VALUE) {
-    DeleteOnClose(from, true);
-    fresh.file = N(from);
-  }
-  if (to == INVALID_HANDLE_VALUE || from == INVALID_HANDLE_VALUE) {
-    if (to != INVALID_HANDLE_VALUE) CloseHandle(to);
-    return failed(reopened ? reopened : staged);
-  }
-  old_file = N(to);
-  if (!SameIdentity(IdentityOf(N(to)), old.identity, false)) return Published::Changed;
-  return Published::Refused;
+SystemError Keep(const Fresh& fresh) { return ErrorUnless(DeleteOnClose(H(fresh.file), false)); }
+
+SystemError Exchange(const Place& place, const std::string& name) {
+  (void)place, (void)name;  // Windows has no exchange of names
+  return Unsupported();
 }
+
+// ReplaceFileA wants both files to itself.
+bool RenamesOpenFiles() { return false; }
+
+SystemError Rename(const Place& place, const std::string& name) {
+  const std::string target = place.folder_path + place.name;
+  const std::string temp = place.folder_path + name;
+  return ErrorUnless(
+      ReplaceFileA(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0);
+}
+
+SystemError Reopen(const Place& place, Fresh& fresh) {
+  HANDLE h = CreateFileA((place.folder_path + fresh.name).c_str(), GENERIC_READ | DELETE,
+                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastSystemError();
+  DeleteOnClose(h, true);
+  fresh.file = N(h);
+  return SystemError();
+}
+
+void SyncFolder(const Place& place) { (void)place; }  // ReplaceFileA's names last as they are
 
 SystemError Reserve(Native file, std::uint64_t size) {
   // Only room past the end is reserved: an allocation below the file's size
@@ -306,9 +318,9 @@ void Discard(const Place* place, Fresh& fresh) {
   Close(fresh.file);
 }
 
-void Unlink(const Place& place, Native file) {
-  const std::string path = place.folder_path + place.name;
-  if (SameIdentity(IdentityOf(path), IdentityOf(file), false)) DeleteFileA(path.c_str());
+void Unlink(const Place& place, const std::string& name, Native file) {
+  const std::string path = place.folder_path + name;
+  if (SameFile(IdentityOf(path), IdentityOf(file))) DeleteFileA(path.c_str());
 }
 
 void Close(Native& file) {

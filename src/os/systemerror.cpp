@@ -20,6 +20,13 @@ bool IsDenial(SystemError error) {
          error.code == ERROR_WRITE_PROTECT;
 }
 
+bool IsTaken(SystemError error) { return error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS; }
+
+// ReplaceFileA fails, with both files left, for a reader that holds the old
+// file without sharing its deletion, for another volume and for a file in
+// use, each in words of its own: any failure of it is a refusal.
+bool IsRefused(SystemError error) { return static_cast<bool>(error); }
+
 // A lock taken without waiting may also say it is still pending.
 bool IsBusy(SystemError error) { return error.code == ERROR_LOCK_VIOLATION || error.code == ERROR_IO_PENDING; }
 
@@ -43,6 +50,14 @@ bool IsMissing(SystemError error) { return error.code == ENOENT || error.code ==
 
 // A read-only file system denies as surely as a mode does.
 bool IsDenial(SystemError error) { return error.code == EACCES || error.code == EPERM || error.code == EROFS; }
+
+bool IsTaken(SystemError error) { return error.code == EEXIST; }
+
+// Another volume; a bind-mounted file or a mount point; a folder that lets
+// only owners rename (sticky) or an immutable file; a running program.
+bool IsRefused(SystemError error) {
+  return error.code == EXDEV || error.code == EBUSY || error.code == EPERM || error.code == ETXTBSY;
+}
 
 bool IsBusy(SystemError error) { return error.code == EWOULDBLOCK; }
 

@@ -25,6 +25,12 @@ bool IsMissing(SystemError error);
 // True when the error says the user may not write the file (as against one
 // that says it is missing or that the system failed).
 bool IsDenial(SystemError error);
+// True when the error says the name asked for is already taken.
+bool IsTaken(SystemError error);
+// True when the error says the system won't put one file in another's place
+// by name (another volume, a bind mount, a file in use): both are left as
+// they were, and the old file can still be written in place.
+bool IsRefused(SystemError error);
 // True when the error says another holds the lock asked for.
 bool IsBusy(SystemError error);
 // True when the error says the file system has no such feature (an unnamed
