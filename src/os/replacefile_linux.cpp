@@ -31,7 +31,6 @@
 #include <new>
 #include <vector>
 
-#include "os/replacefile.h"
 #include "os/replacefile_system.h"
 #include "os/retry.h"
 

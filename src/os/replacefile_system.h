@@ -1,4 +1,4 @@
-// What the file replacement (replacefile.cpp) asks of the system: a few
+// What the file replacement (publish/replacefile.cpp) asks of the system: a few
 // primitives, one implementation per system (replacefile_linux.cpp,
 // replacefile_windows.cpp). The policy, which road a file takes and what is
 // refused, is written once over them. A primitive returns the system's error

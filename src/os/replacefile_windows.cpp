@@ -10,7 +10,6 @@
 #include <new>
 #include <vector>
 
-#include "os/replacefile.h"
 #include "os/replacefile_system.h"
 
 namespace cr {

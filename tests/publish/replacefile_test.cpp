@@ -1,7 +1,7 @@
 // The replacement under failures of the system, put in place of its calls:
 // what a full disk, an I/O error, another volume, a signal or a file system
 // without unnamed files does to the old file and its folder.
-#include "os/replacefile.h"
+#include "publish/replacefile.h"
 
 #include <gtest/gtest.h>
 
