@@ -162,6 +162,77 @@ void Discard(const Place* place, Fresh& fresh);
 void Unlink(const Place& place, const std::string& name, Native file);
 void Close(Native& file);
 
+// The primitives as one set, which the policy is given and calls through: by
+// default each member is the running system's primitive of the same name; a
+// set of its own (a test's) replaces some, to behave as another system does
+// or to fail where a test wants it to.
+class Primitives {
+ public:
+  virtual ~Primitives() = default;
+  virtual SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file,
+                                 bool& created) const {
+    return sysfile::OpenTarget(path, create, fifo_waits, file, created);
+  }
+  virtual SystemError Describe(Native file, Facts& facts) const { return sysfile::Describe(file, facts); }
+  virtual SystemError TryLock(Native file, bool exclusive) const { return sysfile::TryLock(file, exclusive); }
+  virtual SystemError FindPlace(Native file, const std::string& path, const CodePage& page, Place& place) const {
+    return sysfile::FindPlace(file, path, page, place);
+  }
+  virtual SystemError TempPlace(Place& place) const { return sysfile::TempPlace(place); }
+  virtual void ClosePlace(Place& place) const { sysfile::ClosePlace(place); }
+  virtual SystemError HeldIdentity(Native file, FileIdentity& identity) const {
+    return sysfile::HeldIdentity(file, identity);
+  }
+  virtual FileIdentity IdentityAt(const Place& place, const std::string& name) const {
+    return sysfile::IdentityAt(place, name);
+  }
+  virtual void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone) const {
+    sysfile::SweepLeftovers(place, old, left_alone);
+  }
+  virtual std::size_t NameMax(const Place& place) const { return sysfile::NameMax(place); }
+  virtual bool IsAppendOnly(const Place& place) const { return sysfile::IsAppendOnly(place); }
+  virtual SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh) const {
+    return sysfile::CreateUnnamed(place, linkable, fresh);
+  }
+  virtual SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh) const {
+    return sysfile::CreateNamed(place, name, fresh);
+  }
+  virtual void DropName(const Place& place, Fresh& fresh) const { sysfile::DropName(place, fresh); }
+  virtual SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh) const {
+    return sysfile::LinkIn(place, name, fresh);
+  }
+  virtual SystemError CarryOver(Native old_file, const Facts& old, Native fresh) const {
+    return sysfile::CarryOver(old_file, old, fresh);
+  }
+  virtual SystemError Reassert(Native fresh, const Facts& old) const { return sysfile::Reassert(fresh, old); }
+  virtual SystemError Write(Native file, const char* data, std::size_t size) const {
+    return sysfile::Write(file, data, size);
+  }
+  virtual void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size) const {
+    sysfile::StartWriteOut(file, at, size);
+  }
+  virtual SystemError Sync(Native file) const { return sysfile::Sync(file); }
+  virtual SystemError Keep(const Fresh& fresh) const { return sysfile::Keep(fresh); }
+  virtual SystemError Exchange(const Place& place, const std::string& name) const {
+    return sysfile::Exchange(place, name);
+  }
+  virtual bool RenamesOpenFiles() const { return sysfile::RenamesOpenFiles(); }
+  virtual SystemError Rename(const Place& place, const std::string& name) const { return sysfile::Rename(place, name); }
+  virtual SystemError Reopen(const Place& place, Fresh& fresh) const { return sysfile::Reopen(place, fresh); }
+  virtual void SyncFolder(const Place& place) const { sysfile::SyncFolder(place); }
+  virtual SystemError Reserve(Native file, std::uint64_t size) const { return sysfile::Reserve(file, size); }
+  virtual SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first) const {
+    return sysfile::CopyOver(from, to, size, cut, tail_first);
+  }
+  virtual void Discard(const Place* place, Fresh& fresh) const { sysfile::Discard(place, fresh); }
+  virtual void Unlink(const Place& place, const std::string& name, Native file) const {
+    sysfile::Unlink(place, name, file);
+  }
+  virtual void Close(Native& file) const { sysfile::Close(file); }
+};
+// The running system's set.
+const Primitives& SystemPrimitives();
+
 // Units of FileIdentity::modified in one second.
 extern const std::int64_t kModifiedPerSecond;
 

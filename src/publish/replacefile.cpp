@@ -32,14 +32,14 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
   const bool create = !settings || expected == nullptr || !expected->exists;
 
   // The system decides whether the file may be written, here and nowhere else.
-  if (const SystemError error = sysfile::OpenTarget(path, create, !settings, target_, created_)) {
+  if (const SystemError error = system_.OpenTarget(path, create, !settings, target_, created_)) {
     if (settings && !create) {
       if (IsDenial(error)) return ReplaceOutcome::WriteProtected;
       if (expected != nullptr && expected->exists && !IdentityOf(path).exists) return ReplaceOutcome::Changed;
     }
     return Fail(error);
   }
-  if (const SystemError error = sysfile::Describe(target_, facts_)) return Fail(error);
+  if (const SystemError error = system_.Describe(target_, facts_)) return Fail(error);
   if (!facts_.regular) {
     // A FIFO, a terminal, /dev/null: there is nothing to replace.
     if (settings) return Fail(sysfile::Why::NotRegular);
@@ -62,7 +62,7 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
       return ReplaceOutcome::Locked;
     }
     // What the lock's holder did meanwhile counts.
-    if (const SystemError error = sysfile::Describe(target_, facts_)) return Fail(error);
+    if (const SystemError error = system_.Describe(target_, facts_)) return Fail(error);
     const bool as_read = created_ || (expected != nullptr && facts_.identity == *expected);
     if (!as_read) {
       Abandon();
@@ -75,8 +75,8 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
   if (!FindPlace() || MakeFresh(place_, false)) return StageInPlace();
   // What can't be carried over to a new file makes the old one be written in
   // place instead.
-  if (sysfile::CarryOver(target_, facts_, fresh_.file)) {
-    sysfile::Discard(&place_, fresh_);
+  if (system_.CarryOver(target_, facts_, fresh_.file)) {
+    system_.Discard(&place_, fresh_);
     return StageInPlace();
   }
   way_ = ReplaceWay::Replace;
@@ -91,9 +91,9 @@ ReplaceOutcome FileReplacement::StageInPlace() {
   // temporary files.
   if (!FindPlace() || MakeFresh(place_, false)) {
     sysfile::Place temp;
-    SystemError error = sysfile::TempPlace(temp);
+    SystemError error = system_.TempPlace(temp);
     if (!error) error = MakeFresh(temp, true);
-    sysfile::ClosePlace(temp);
+    system_.ClosePlace(temp);
     if (error) return Fail(error);
   }
   way_ = ReplaceWay::InPlace;
@@ -102,10 +102,10 @@ ReplaceOutcome FileReplacement::StageInPlace() {
 
 namespace {
 
-// Calls `make` with new names for files of `place` until one is not taken;
-// its last error.
-SystemError WithNewName(const sysfile::Place& place, const std::function<SystemError(const std::string&)>& make) {
-  const std::size_t name_max = sysfile::NameMax(place);
+// Calls `make` with new names for files of `place`, of at most `name_max`
+// bytes, until one is not taken; its last error.
+SystemError WithNewName(const sysfile::Place& place, std::size_t name_max,
+                        const std::function<SystemError(const std::string&)>& make) {
   SystemError error;
   for (int attempt = 0; attempt < 16; ++attempt) {
     error = make(sysfile::NewFileName(place.name, name_max));
@@ -117,17 +117,17 @@ SystemError WithNewName(const sysfile::Place& place, const std::function<SystemE
 }  // namespace
 
 SystemError FileReplacement::MakeFresh(const sysfile::Place& place, bool temporary) {
-  sysfile::Discard(placed_ ? &place_ : nullptr, fresh_);
+  system_.Discard(placed_ ? &place_ : nullptr, fresh_);
   // A name once made there could never be removed again.
-  if (sysfile::IsAppendOnly(place)) return sysfile::ErrorOf(sysfile::Why::AppendOnly);
+  if (system_.IsAppendOnly(place)) return sysfile::ErrorOf(sysfile::Why::AppendOnly);
   // An unnamed file first: nothing is left of it when the run dies before it
   // is linked in, whole.
-  const SystemError unnamed = sysfile::CreateUnnamed(place, !temporary, fresh_);
+  const SystemError unnamed = system_.CreateUnnamed(place, !temporary, fresh_);
   if (!IsUnsupported(unnamed)) return unnamed;
-  const SystemError error =
-      WithNewName(place, [&](const std::string& name) { return sysfile::CreateNamed(place, name, fresh_); });
+  const SystemError error = WithNewName(
+      place, system_.NameMax(place), [&](const std::string& name) { return system_.CreateNamed(place, name, fresh_); });
   // Staging in the system's temporary folder needs no name.
-  if (!error && temporary) sysfile::DropName(place, fresh_);
+  if (!error && temporary) system_.DropName(place, fresh_);
   return error;
 }
 
@@ -136,14 +136,14 @@ bool FileReplacement::FindPlace() {
   // The name must hold the very file opened; anything else (a name that
   // moved on, a file opened by some other way) is not replaced by name.
   FileIdentity held;
-  placed_ = !sysfile::FindPlace(target_, path_, page_, place_) && !sysfile::HeldIdentity(target_, held) &&
-            SameFile(sysfile::IdentityAt(place_, place_.name), held);
-  if (!placed_) sysfile::ClosePlace(place_);
+  placed_ = !system_.FindPlace(target_, path_, page_, place_) && !system_.HeldIdentity(target_, held) &&
+            SameFile(system_.IdentityAt(place_, place_.name), held);
+  if (!placed_) system_.ClosePlace(place_);
   // Leftovers of killed runs go whichever road this run takes: it is the
   // next run in the folder that cleans up after a killed one.
   if (placed_) {
     std::vector<std::string> left_alone;
-    sysfile::SweepLeftovers(place_, facts_, left_alone);
+    system_.SweepLeftovers(place_, facts_, left_alone);
     for (const std::string& path : left_alone) {
       notes_.push_back(path + " is named like a leftover of a killed run but is not one; left alone");
     }
@@ -154,7 +154,7 @@ bool FileReplacement::FindPlace() {
 bool FileReplacement::Write(const char* data, std::size_t size) {
   const sysfile::Native file = way_ == ReplaceWay::Straight ? target_ : fresh_.file;
   const SystemError error =
-      way_ == ReplaceWay::None ? sysfile::ErrorOf(sysfile::Why::NotOpen) : sysfile::Write(file, data, size);
+      way_ == ReplaceWay::None ? sysfile::ErrorOf(sysfile::Why::NotOpen) : system_.Write(file, data, size);
   if (error) {
     error_ = TextOf(error);
     return false;
@@ -167,7 +167,7 @@ bool FileReplacement::Write(const char* data, std::size_t size) {
   // the same as with 8 MiB stretches.
   constexpr std::uint64_t kStretch = 1u << 20;
   if (way_ != ReplaceWay::Straight && written_ - started_ >= kStretch) {
-    sysfile::StartWriteOut(file, started_, written_ - started_);
+    system_.StartWriteOut(file, started_, written_ - started_);
     started_ = written_;
   }
   return true;
@@ -175,7 +175,7 @@ bool FileReplacement::Write(const char* data, std::size_t size) {
 
 ReplaceOutcome FileReplacement::Commit() {
   if (way_ == ReplaceWay::Replace) {
-    if (const SystemError error = sysfile::Sync(fresh_.file)) return Fail(error);
+    if (const SystemError error = system_.Sync(fresh_.file)) return Fail(error);
   }
   if (way_ == ReplaceWay::Replace || way_ == ReplaceWay::InPlace) {
     // Runs that put a page in place at once take turns by the old page's
@@ -198,7 +198,7 @@ ReplaceOutcome FileReplacement::Commit() {
     case ReplaceWay::None: return Fail(sysfile::Why::NotOpen);
     case ReplaceWay::Straight: {
       // close() may report a deferred write error (NFS, a quota); it counts.
-      if (const SystemError error = sysfile::Sync(target_)) return Fail(error);
+      if (const SystemError error = system_.Sync(target_)) return Fail(error);
       Abandon();
       return ReplaceOutcome::Done;
     }
@@ -222,12 +222,12 @@ ReplaceOutcome FileReplacement::Commit() {
   // write where memory allows, and a full disk is found before any old byte
   // changes, by the reservation or, where the file system has none, by
   // writing what lies past the old end first.
-  const SystemError room = sysfile::Reserve(target_, written_);
+  const SystemError room = system_.Reserve(target_, written_);
   if (room && !IsUnsupported(room)) return Fail(room);
-  if (const SystemError error = sysfile::CopyOver(fresh_.file, target_, written_, true, IsUnsupported(room))) {
+  if (const SystemError error = system_.CopyOver(fresh_.file, target_, written_, true, IsUnsupported(room))) {
     return Fail(error);
   }
-  if (const SystemError error = sysfile::Sync(target_)) return Fail(error);
+  if (const SystemError error = system_.Sync(target_)) return Fail(error);
   created_ = false;
   Abandon();
   return ReplaceOutcome::Done;
@@ -235,14 +235,14 @@ ReplaceOutcome FileReplacement::Commit() {
 
 ReplaceOutcome FileReplacement::Publish(bool& refused) {
   refused = false;
-  if (const SystemError error = sysfile::Reassert(fresh_.file, facts_)) return Fail(error);
+  if (const SystemError error = system_.Reassert(fresh_.file, facts_)) return Fail(error);
   if (fresh_.name.empty()) {
-    const SystemError error =
-        WithNewName(place_, [&](const std::string& name) { return sysfile::LinkIn(place_, name, fresh_); });
+    const SystemError error = WithNewName(
+        place_, system_.NameMax(place_), [&](const std::string& name) { return system_.LinkIn(place_, name, fresh_); });
     if (error) return Fail(error);
   }
   // From here on the new file outlives the run: it is whole.
-  if (const SystemError error = sysfile::Keep(fresh_)) return Fail(error);
+  if (const SystemError error = system_.Keep(fresh_)) return Fail(error);
   const auto changed = [this] {
     Abandon();
     return ReplaceOutcome::Changed;
@@ -254,8 +254,8 @@ ReplaceOutcome FileReplacement::Publish(bool& refused) {
   const bool exact = purpose_ == ReplacePurpose::Settings;
   sysfile::Facts now;
   FileIdentity held;
-  if (const SystemError error = sysfile::Describe(target_, now)) return Fail(error);
-  if (const SystemError error = sysfile::HeldIdentity(target_, held)) return Fail(error);
+  if (const SystemError error = system_.Describe(target_, now)) return Fail(error);
+  if (const SystemError error = system_.HeldIdentity(target_, held)) return Fail(error);
   if (exact && (now.identity.size != facts_.identity.size || now.identity.modified != facts_.identity.modified)) {
     return changed();
   }
@@ -263,14 +263,14 @@ ReplaceOutcome FileReplacement::Publish(bool& refused) {
   // Another run that replaced the page first has put its own there: it
   // stays. (Runs take turns here by the old file's lock, so none can come
   // between this check and the exchange.)
-  if (!is_old(sysfile::IdentityAt(place_, place_.name))) return changed();
-  const SystemError exchange = sysfile::Exchange(place_, fresh_.name);
+  if (!is_old(system_.IdentityAt(place_, place_.name))) return changed();
+  const SystemError exchange = system_.Exchange(place_, fresh_.name);
   if (!exchange) {
-    if (!is_old(sysfile::IdentityAt(place_, fresh_.name))) {
-      if (const SystemError error = sysfile::Exchange(place_, fresh_.name)) return Fail(error);
+    if (!is_old(system_.IdentityAt(place_, fresh_.name))) {
+      if (const SystemError error = system_.Exchange(place_, fresh_.name)) return Fail(error);
       return changed();
     }
-    sysfile::Unlink(place_, fresh_.name, target_);  // the old file, out of its place
+    system_.Unlink(place_, fresh_.name, target_);  // the old file, out of its place
   } else {
     if (IsRefused(exchange)) {
       refused = true;
@@ -279,33 +279,33 @@ ReplaceOutcome FileReplacement::Publish(bool& refused) {
     if (!IsUnsupported(exchange)) return Fail(exchange);
     // No exchange here: the check above and the rename are two steps, with
     // an operator's save made between them lost.
-    const bool reopen = !sysfile::RenamesOpenFiles();
+    const bool reopen = !system_.RenamesOpenFiles();
     if (reopen) {
-      sysfile::Close(fresh_.file);
-      sysfile::Close(target_);
+      system_.Close(fresh_.file);
+      system_.Close(target_);
     }
-    if (const SystemError error = sysfile::Rename(place_, fresh_.name)) {
+    if (const SystemError error = system_.Rename(place_, fresh_.name)) {
       if (!IsRefused(error)) return Fail(error);
       refused = true;
       if (!reopen) return ReplaceOutcome::Done;
       // Both files again, to copy the new over the old, which must still be
       // the file opened at first.
       bool created = false;
-      const SystemError target = sysfile::OpenTarget(path_, false, false, target_, created);
-      const SystemError staged = sysfile::Reopen(place_, fresh_);
+      const SystemError target = system_.OpenTarget(path_, false, false, target_, created);
+      const SystemError staged = system_.Reopen(place_, fresh_);
       if (target || staged) return Fail(target ? target : staged);
       FileIdentity now;
-      if (sysfile::HeldIdentity(target_, now) || !SameFile(now, facts_.identity)) return changed();
+      if (system_.HeldIdentity(target_, now) || !SameFile(now, facts_.identity)) return changed();
       return ReplaceOutcome::Done;
     }
   }
   fresh_.name.clear();
-  sysfile::SyncFolder(place_);
+  system_.SyncFolder(place_);
   return ReplaceOutcome::Done;
 }
 
 SystemError FileReplacement::LockTarget() {
-  return WaitForLock([this] { return sysfile::TryLock(target_, true); });
+  return WaitForLock([this] { return system_.TryLock(target_, true); });
 }
 
 bool FileReplacement::Unsettled() const {
@@ -323,20 +323,20 @@ bool FileReplacement::Unsettled() const {
 }
 
 void FileReplacement::Abandon() {
-  if (fresh_.file != sysfile::kNoFile || !fresh_.name.empty()) sysfile::Discard(placed_ ? &place_ : nullptr, fresh_);
+  if (fresh_.file != sysfile::kNoFile || !fresh_.name.empty()) system_.Discard(placed_ ? &place_ : nullptr, fresh_);
   // An empty file this run created for a page it never made goes again; one
   // that is no longer empty is someone else's by now.
   if (created_ && target_ != sysfile::kNoFile && IdentityOf(target_).size == 0) {
     sysfile::Place place;
-    if (placed_ || !sysfile::FindPlace(target_, path_, page_, place)) {
+    if (placed_ || !system_.FindPlace(target_, path_, page_, place)) {
       const sysfile::Place& at = placed_ ? place_ : place;
-      sysfile::Unlink(at, at.name, target_);
+      system_.Unlink(at, at.name, target_);
     }
-    sysfile::ClosePlace(place);
+    system_.ClosePlace(place);
   }
   created_ = false;
-  sysfile::Close(target_);
-  sysfile::ClosePlace(place_);
+  system_.Close(target_);
+  system_.ClosePlace(place_);
   placed_ = false;
   facts_ = sysfile::Facts();
   written_ = started_ = 0;

@@ -62,7 +62,9 @@ enum class ReplaceOutcome {
 
 class FileReplacement : public ByteSink {
  public:
-  FileReplacement() = default;
+  // Works through `system`'s primitives: the running system's, or a set of a
+  // test's own.
+  explicit FileReplacement(const sysfile::Primitives& system = sysfile::SystemPrimitives()) : system_(system) {}
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
   // Abandons a replacement that was not committed.
@@ -122,6 +124,7 @@ class FileReplacement : public ByteSink {
   // True for a settings file that a save may be writing just now.
   bool Unsettled() const;
 
+  const sysfile::Primitives& system_;
   ReplacePurpose purpose_ = ReplacePurpose::Page;
   ReplaceWay way_ = ReplaceWay::None;
   std::string path_;                           // as given to Open

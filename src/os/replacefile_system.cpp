@@ -1,8 +1,9 @@
-// The names of new files, the same on every system: what the replacement
-// names its files by and the leftover sweep knows them by.
-#include <random>
-
+// What of the replacement's primitives is the same on every system: the
+// names of new files, which the replacement names its files by and the
+// leftover sweep knows them by, and the set of the running system.
 #include "os/replacefile_system.h"
+
+#include <random>
 
 namespace cr {
 
@@ -34,6 +35,11 @@ std::string NewFileName(const std::string& base, std::size_t name_max) {
 bool IsNewFileName(std::string_view name, std::string_view prefix) {
   if (name.size() != prefix.size() + kRandomLetters || name.compare(0, prefix.size(), prefix) != 0) return false;
   return name.find_first_not_of(kLetters, prefix.size()) == std::string_view::npos;
+}
+
+const Primitives& SystemPrimitives() {
+  static const Primitives system;
+  return system;
 }
 
 }  // namespace sysfile
