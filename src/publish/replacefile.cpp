@@ -72,6 +72,8 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
 
   // Every name of a hard-linked file must keep showing the same contents.
   if (facts_.links > 1) return StageInPlace();
+  // Where no new file can be made beside the old one, the old one is
+  // written in place.
   if (!FindPlace() || MakeFresh(place_, false)) return StageInPlace();
   // What can't be carried over to a new file makes the old one be written in
   // place instead.
@@ -118,8 +120,9 @@ SystemError WithNewName(const sysfile::Place& place, std::size_t name_max,
 
 SystemError FileReplacement::MakeFresh(const sysfile::Place& place, bool temporary) {
   system_.Discard(placed_ ? &place_ : nullptr, fresh_);
-  // A name once made there could never be removed again.
-  if (system_.IsAppendOnly(place)) return sysfile::ErrorOf(sysfile::Why::AppendOnly);
+  // A new file beside the old one gets a name sooner or later, and in an
+  // append-only folder a name once made could never be removed again.
+  if (!temporary && system_.IsAppendOnly(place)) return sysfile::ErrorOf(sysfile::Why::AppendOnly);
   // An unnamed file first: nothing is left of it when the run dies before it
   // is linked in, whole.
   const SystemError unnamed = system_.CreateUnnamed(place, !temporary, fresh_);
@@ -249,8 +252,10 @@ ReplaceOutcome FileReplacement::Publish(bool& refused) {
   };
   // What comes out must be the file opened (and, for the settings file, as
   // it was read): an operator's save made meanwhile is put back. Like is
-  // compared with like: the file as it is now by its descriptor, then by
-  // the name, with the same call.
+  // compared with like: the open file now with the open file then, each read
+  // as Describe reads it, and names with the open file, each read as
+  // IdentityAt reads them (a system or a test's clock may tell one call's
+  // times apart from another's).
   const bool exact = purpose_ == ReplacePurpose::Settings;
   sysfile::Facts now;
   FileIdentity held;
@@ -294,8 +299,8 @@ ReplaceOutcome FileReplacement::Publish(bool& refused) {
       const SystemError target = system_.OpenTarget(path_, false, false, target_, created);
       const SystemError staged = system_.Reopen(place_, fresh_);
       if (target || staged) return Fail(target ? target : staged);
-      FileIdentity now;
-      if (system_.HeldIdentity(target_, now) || !SameFile(now, facts_.identity)) return changed();
+      FileIdentity again;
+      if (system_.HeldIdentity(target_, again) || !SameFile(again, facts_.identity)) return changed();
       return ReplaceOutcome::Done;
     }
   }
