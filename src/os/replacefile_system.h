@@ -1,8 +1,13 @@
-// What the file replacement (publish/replacefile.cpp) asks of the system: a few
-// primitives, one implementation per system (replacefile_linux.cpp,
-// replacefile_windows.cpp). The policy, which road a file takes and what is
-// refused, is written once over them. A primitive returns the system's error
-// of the call that failed, taken where it returned; none when it succeeded.
+// What the file replacement (publish/replacefile.cpp) asks of the system:
+// primitives of one step each, one implementation per system
+// (replacefile_linux.cpp, replacefile_windows.cpp), gathered in a set,
+// Primitives, that the policy is given. The policy, which road a file takes
+// and what is refused, is written once over them. A primitive returns the
+// system's error of the call that failed, taken where it returned; none when
+// it succeeded.
+//
+//   FileIdentity held;
+//   if (const SystemError error = system.HeldIdentity(file, held)) return Fail(error);
 #pragma once
 
 #include <cstddef>

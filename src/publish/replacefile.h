@@ -10,9 +10,9 @@
 // lists). Used for the page and the settings file.
 //
 //   FileReplacement page;
-//   if (!page.Open(path, ReplacePurpose::Page, code_page)) ...  // nothing changed yet
-//   page.Write(...);                                  // the new file only
-//   if (!page.Commit()) ...                           // the old file is kept
+//   if (page.Open(path, ReplacePurpose::Page, code_page) != ReplaceOutcome::Done) ...  // nothing changed yet
+//   page.Write(...);                                          // the new file only
+//   if (page.Commit() != ReplaceOutcome::Done) ...            // the old file is kept
 #pragma once
 
 #include <cstddef>
