@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -18,6 +17,10 @@
 #include "os/replacefile_system.h"
 #include "publish/replacefile.h"
 #include "support.h"
+
+#ifndef _WIN32
+#include "folder.h"
+#endif
 
 namespace cr {
 namespace {
@@ -109,18 +112,6 @@ class WindowsLike : public sysfile::Primitives {
   mutable std::map<Native, std::string> vanishing_;
   mutable std::set<Native> open_;
 };
-
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
-
-ino_t InodeOf(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_ino;
-}
 
 struct Road {
   const char* name;
