@@ -222,6 +222,9 @@ class Primitives {
     return sysfile::Exchange(place, name);
   }
   virtual bool RenamesOpenFiles() const { return sysfile::RenamesOpenFiles(); }
+  // True when `error`, of Exchange or Rename, says the system won't replace
+  // the file by name (IsRefused).
+  virtual bool Refuses(SystemError error) const { return IsRefused(error); }
   virtual SystemError Rename(const Place& place, const std::string& name) const { return sysfile::Rename(place, name); }
   virtual SystemError Reopen(const Place& place, Fresh& fresh) const { return sysfile::Reopen(place, fresh); }
   virtual void SyncFolder(const Place& place) const { sysfile::SyncFolder(place); }

@@ -276,12 +276,11 @@ ReplaceOutcome FileReplacement::Publish(bool& refused) {
       return changed();
     }
     system_.Unlink(place_, fresh_.name, target_);  // the old file, out of its place
+  } else if (!IsUnsupported(exchange)) {
+    if (!system_.Refuses(exchange)) return Fail(exchange);
+    refused = true;
+    return ReplaceOutcome::Done;
   } else {
-    if (IsRefused(exchange)) {
-      refused = true;
-      return ReplaceOutcome::Done;
-    }
-    if (!IsUnsupported(exchange)) return Fail(exchange);
     // No exchange here: the check above and the rename are two steps, with
     // an operator's save made between them lost.
     const bool reopen = !system_.RenamesOpenFiles();
@@ -290,7 +289,7 @@ ReplaceOutcome FileReplacement::Publish(bool& refused) {
       system_.Close(target_);
     }
     if (const SystemError error = system_.Rename(place_, fresh_.name)) {
-      if (!IsRefused(error)) return Fail(error);
+      if (!system_.Refuses(error)) return Fail(error);
       refused = true;
       if (!reopen) return ReplaceOutcome::Done;
       // Both files again, to copy the new over the old, which must still be

@@ -63,6 +63,8 @@ class WindowsLike : public sysfile::Primitives {
   }
   SystemError Exchange(const Place&, const std::string&) const override { return Unsupported(); }
   bool RenamesOpenFiles() const override { return false; }
+  // Any failure of ReplaceFileA leaves both files: each is a refusal.
+  bool Refuses(SystemError error) const override { return static_cast<bool>(error); }
   SystemError Rename(const Place& place, const std::string& name) const override {
     if (before_rename) before_rename(place.folder_path);
     if (reader_without_sharing || IsOpen(place.folder_path + place.name) || IsOpen(place.folder_path + name)) {
