@@ -1,11 +1,12 @@
 # The layers, lowest first, and the folders each may include: its own and
 # those listed after it. Read by the layers check and by the build.
-set(closure_layers text os report settings run)
+set(closure_layers text os publish report settings run)
 set(allowed_text "text")
 set(allowed_os "os;text")
+set(allowed_publish "publish;os;text")
 set(allowed_report "report;text")
-set(allowed_settings "settings;report;os;text")
-set(allowed_run "run;settings;report;os;text")
+set(allowed_settings "settings;report;publish;os;text")
+set(allowed_run "run;settings;report;publish;os;text")
 
 # Gives `target` the headers of `layer` as "<layer>/<name>.h", and nothing
 # else of src/: code sees a layer's headers only by linking its library.

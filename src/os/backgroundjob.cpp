@@ -31,13 +31,13 @@ void BackgroundJob::Work() {
     if (!asked_) return;
     asked_ = false;
     lock.unlock();
-    const int error = job_();
+    const SystemError error = job_();
     lock.lock();
-    if (error != 0 && error_ == 0) error_ = error;
+    if (error && !error_) error_ = error;
   }
 }
 
-int BackgroundJob::Finish() {
+SystemError BackgroundJob::Finish() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;

@@ -2,10 +2,10 @@
 // while the caller goes on: flushing a long file to disk in stretches while
 // the rest of it is still being made.
 //
-//   BackgroundJob flush([&] { return FlushFile(); });  // 0, or an error code
+//   BackgroundJob flush([&] { return FlushFile(); });  // a SystemError
 //   flush.Ask();                        // starts a run now, or after the one running
 //   ...
-//   if (int error = flush.Finish()) ... // waits for the run under way
+//   if (SystemError error = flush.Finish()) ...  // waits for the runs asked for
 #pragma once
 
 #include <condition_variable>
@@ -13,12 +13,14 @@
 #include <mutex>
 #include <thread>
 
+#include "os/systemerror.h"
+
 namespace cr {
 
 class BackgroundJob {
  public:
-  // `job` returns 0 when it succeeded, else an error code.
-  explicit BackgroundJob(std::function<int()> job) : job_(std::move(job)) {}
+  // `job` returns the error it met, none when it succeeded.
+  explicit BackgroundJob(std::function<SystemError()> job) : job_(std::move(job)) {}
   BackgroundJob(const BackgroundJob&) = delete;
   BackgroundJob& operator=(const BackgroundJob&) = delete;
   // Finishes first.
@@ -29,19 +31,19 @@ class BackgroundJob {
   // started, nothing is run.
   void Ask();
   // Waits until every run asked for has ended, and ends the thread: the
-  // first error any run returned, else 0. Nothing runs after.
-  int Finish();
+  // first error any run returned, else none. Nothing runs after.
+  SystemError Finish();
 
  private:
   void Work();
 
-  std::function<int()> job_;
+  std::function<SystemError()> job_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool asked_ = false;
   bool stopping_ = false;
   bool no_thread_ = false;
-  int error_ = 0;
+  SystemError error_;
   std::thread thread_;
 };
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "os/lockwait.h"
 #include "os/replacefile_system.h"
 #include "os/retry.h"
 
@@ -42,8 +43,6 @@ SystemError RawFile::OpenForReading(const std::string& path) {
   file_ = reinterpret_cast<NativeFile>(h);
   return SystemError();
 }
-
-bool IsMissing(SystemError error) { return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND; }
 
 std::int64_t RawFile::Read(char* data, std::size_t size) {
   DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
@@ -136,8 +135,6 @@ SystemError RawFile::OpenForReading(const std::string& path) {
   return SystemError();
 }
 
-bool IsMissing(SystemError error) { return error.code == ENOENT || error.code == ENOTDIR; }
-
 std::int64_t RawFile::Read(char* data, std::size_t size) {
   const ssize_t n = Retrying([&] { return ::read(Fd(file_), data, size); });
   if (n < 0) read_error_ = errno;
@@ -212,7 +209,7 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
   int code = 0;
   const ReadWholeResult opened = file.OpenWhole(path, code);
   if (opened != ReadWholeResult::Read) {
-    if (reason != nullptr && opened != ReadWholeResult::Missing) *reason = sysfile::ErrorText(code);
+    if (reason != nullptr && opened != ReadWholeResult::Missing) *reason = TextOf(SystemError{code});
     return opened;
   }
   file.LockShared(lock_busy);
@@ -224,15 +221,13 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, st
 
 FileIdentity IdentityOf(const RawFile& file) { return IdentityOf(file.file_); }
 
-std::string TextOf(SystemError error) { return sysfile::ErrorText(error.code); }
-
-std::string RawFile::ReadErrorText() const { return sysfile::ErrorText(read_error_); }
+std::string RawFile::ReadErrorText() const { return TextOf(SystemError{read_error_}); }
 
 void RawFile::LockShared(bool* lock_busy) {
   if (lock_busy == nullptr) return;
   *lock_busy = false;
   // A file system without locks is read as it is.
-  *lock_busy = sysfile::Lock(file_, false, sysfile::kLockWaitMs) == sysfile::Locked::Busy;
+  *lock_busy = IsBusy(WaitForLock([this] { return sysfile::TryLock(file_, false); }));
 }
 
 ReadWholeResult RawFile::ReadAll(std::string& contents, std::string* reason) {
@@ -244,7 +239,7 @@ ReadWholeResult RawFile::ReadAll(std::string& contents, std::string* reason) {
     const std::size_t room = kWholeFileLimit + 1 - contents.size();
     std::int64_t n = Read(block, room < sizeof block ? room : sizeof block);
     if (n < 0) {
-      if (reason != nullptr) *reason = sysfile::ErrorText(sysfile::LastError());
+      if (reason != nullptr) *reason = ReadErrorText();
       contents.clear();
       return ReadWholeResult::Unreadable;
     }
@@ -253,9 +248,9 @@ ReadWholeResult RawFile::ReadAll(std::string& contents, std::string* reason) {
   }
   contents.clear();
 #ifdef _WIN32
-  if (reason != nullptr) *reason = sysfile::ErrorText(ERROR_FILE_TOO_LARGE);
+  if (reason != nullptr) *reason = TextOf(SystemError{ERROR_FILE_TOO_LARGE});
 #else
-  if (reason != nullptr) *reason = sysfile::ErrorText(EFBIG);
+  if (reason != nullptr) *reason = TextOf(SystemError{EFBIG});
 #endif
   return ReadWholeResult::TooLarge;
 }

@@ -1,6 +1,6 @@
 // Unbuffered reading of one file, the same on every system: the source of
 // the line reader, and the settings file read whole. (Files are written
-// through os/replacefile.h.)
+// through publish/replacefile.h.)
 #pragma once
 
 #include <cstddef>

@@ -25,15 +25,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
-#include "os/replacefile.h"
 #include "os/replacefile_system.h"
 #include "os/retry.h"
 
@@ -76,9 +73,12 @@ SystemCalls calls = kDefaultCalls;
 
 int Fd(Native file) { return static_cast<int>(file); }
 
+// None when the call succeeded, else its error.
+SystemError ErrorUnless(bool succeeded) { return succeeded ? SystemError() : LastSystemError(); }
+
 std::string SelfPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-std::size_t NameMax(int folder) {
+std::size_t FolderNameMax(int folder) {
   const long n = ::fpathconf(folder, _PC_NAME_MAX);
   return n > 0 ? static_cast<std::size_t>(n) : NAME_MAX;
 }
@@ -89,25 +89,6 @@ bool Names(int folder, const std::string& name, int fd) {
   return ::fstatat(folder, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
          SameFile(IdentityOf(at), IdentityOf(open));
 }
-
-// Gives the unnamed file `fresh` a name of its own in the place's folder.
-bool LinkIn(const Place& place, Fresh& fresh) {
-  const std::size_t name_max = NameMax(Fd(place.folder));
-  const std::string self = SelfPath(Fd(fresh.file));
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::string name = NewFileName(place.name, name_max);
-    if (Retrying([&] {
-          return calls.linkat(AT_FDCWD, self.c_str(), Fd(place.folder), name.c_str(), AT_SYMLINK_FOLLOW);
-        }) == 0) {
-      fresh.name = name;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
-
-void SyncFolder(const Place& place) { calls.fsync(Fd(place.folder)); }  // an O_PATH folder can't be: no matter
 
 // The folder of `path`, with its separator (empty for none), and its name.
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
@@ -127,18 +108,6 @@ bool NameOf(int fd, std::string& folder, std::string& name) {
   return !name.empty();
 }
 
-// True when names made in `folder` could not be removed again: an
-// append-only folder (chattr +a) takes new names but lets none go.
-bool AppendOnly(int folder) {
-#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
-  int flags = 0;
-  return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
-#else
-  (void)folder;
-  return false;
-#endif
-}
-
 }  // namespace
 
 const std::int64_t kModifiedPerSecond = 1000000000;
@@ -148,114 +117,122 @@ const bool kFlushBesideWrites = true;
 SystemCalls& Calls() { return calls; }
 const SystemCalls& DefaultCalls() { return kDefaultCalls; }
 
-int LastError() { return errno; }
-void SetError(int code) { errno = code; }
-std::string ErrorText(int code) { return std::strerror(code); }
-int CodeOf(Why why) {
+SystemError ErrorOf(Why why) {
   switch (why) {
-    case Why::NotRegular: return EINVAL;
-    case Why::Shorter: return EINVAL;
-    case Why::NotOpen: return EBADF;
+    case Why::NotRegular: return SystemError{EINVAL};
+    case Why::Shorter: return SystemError{EINVAL};
+    case Why::NotOpen: return SystemError{EBADF};
+    case Why::AppendOnly: return SystemError{EPERM};
   }
-  return EINVAL;
+  return SystemError{EINVAL};
 }
-bool IsDenial(int code) { return code == EACCES || code == EPERM || code == EROFS; }
 
-Opened OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file) {
+SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file, bool& created) {
   // No O_TRUNC: nothing of the old file changes until the new one is whole.
   // O_NONBLOCK: neither a device nor a FIFO without a reader holds the open.
   // O_CREAT as a plain open has it, so that the system's protections of
   // sticky folders (a planted link, another user's file) apply as they would.
   const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0);
-  Opened opened = Opened::Existing;
+  created = false;
   int fd = -1;
+  SystemError error;
   bool dangling = false;
   if (create) {
     fd = Retrying([&] { return calls.open(path.c_str(), flags | O_EXCL, 0666); });
-    if (fd >= 0) opened = Opened::Created;
-    if (fd < 0 && errno == EEXIST) {
+    if (fd >= 0) created = true;
+    if (fd < 0) error = LastSystemError();
+    if (error.code == EEXIST) {
       // O_EXCL never follows a link; a link that names no file yet has the
       // plain open below create that file, which a failed run then removes.
       struct stat st;
       dangling =
           ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
-      errno = EEXIST;
     }
   }
-  if (fd < 0 && (!create || errno == EEXIST)) {
+  if (fd < 0 && (!create || error.code == EEXIST)) {
     fd = Retrying([&] { return calls.open(path.c_str(), flags, 0666); });
+    if (fd < 0) error = LastSystemError();
     struct stat st;
     if (fd >= 0 && dangling && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
-      opened = Opened::Created;
+      created = true;
     }
   }
-  if (fd < 0 && errno == ENXIO && fifo_waits) {
+  if (fd < 0 && error.code == ENXIO && fifo_waits) {
     // A FIFO with no reader yet: wait for one, as any writer of one does.
     fd = Retrying([&] { return calls.open(path.c_str(), flags & ~O_NONBLOCK, 0666); });
+    if (fd < 0) error = LastSystemError();
   }
-  if (fd < 0) return Opened::Failed;
+  if (fd < 0) return error;
   const int status = ::fcntl(fd, F_GETFL);
   if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);  // writes wait as usual
   file = fd;
-  return opened;
+  return SystemError();
 }
 
-bool Describe(Native file, Facts& facts) {
+SystemError Describe(Native file, Facts& facts) {
   struct stat st;
-  if (::fstat(Fd(file), &st) != 0) return false;
+  if (::fstat(Fd(file), &st) != 0) return LastSystemError();
   facts.regular = S_ISREG(st.st_mode);
   facts.frozen = (st.st_mode & 0222) == 0;
   facts.mode = st.st_mode & 07777;
   facts.owner = static_cast<std::uint64_t>(st.st_uid);
   facts.links = static_cast<std::uint64_t>(st.st_nlink);
   facts.identity = IdentityOf(st);
-  return true;
+  return SystemError();
 }
 
-Locked Lock(Native file, bool exclusive, int wait_ms) {
+SystemError TryLock(Native file, bool exclusive) {
   // flock rather than fcntl locks: it locks the open file, whatever it was
   // opened for (a read lock of fcntl needs a descriptor open for reading),
   // a lock is never dropped because another descriptor of the same file
   // closes, and on NFS Linux carries it to the server as a whole-file lock.
-  // Counted in naps rather than read from a clock, which a test may have
-  // stopped.
-  constexpr int kNapMs = 5;
-  for (int naps = 0;; ++naps) {
-    if (Retrying([&] { return calls.flock(Fd(file), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }) == 0) {
-      return Locked::Yes;
-    }
-    if (errno != EWOULDBLOCK) return Locked::Failed;
-    if (naps >= wait_ms / kNapMs) return Locked::Busy;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kNapMs));
-  }
+  return ErrorUnless(Retrying([&] { return calls.flock(Fd(file), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }) == 0);
 }
 
-bool FindPlace(Native file, const std::string& path, const CodePage& /*page*/, Place& place) {
+SystemError FindPlace(Native file, const std::string& path, const CodePage& /*page*/, Place& place) {
   ClosePlace(place);
   // The folder of the file the system opened, by the name the system keeps
-  // for it (a link followed, the real folder); without /proc, the path given
-  // when it names that file itself.
+  // for it (a link followed, the real folder); without /proc, the path given.
   std::string folder, name;
   if (!NameOf(Fd(file), folder, name)) SplitPath(path, folder, name);
+  if (name.empty()) return SystemError{ENOENT};
   const std::string open_as = folder.empty() ? "." : folder;
   int dir = Retrying([&] { return ::open(open_as.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (dir < 0) dir = Retrying([&] { return ::open(open_as.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
-  if (dir < 0) return false;
+  if (dir < 0) return LastSystemError();
   place.folder = dir;
   place.folder_path = folder;
   place.name = name;
-  // The name must hold the very file opened; anything else (a name that
-  // moved on, a file opened by some other way) is not replaced by name.
-  if (name.empty() || !Names(dir, name, Fd(file))) {
-    ClosePlace(place);
-    return false;
-  }
-  return true;
+  return SystemError();
+}
+
+SystemError TempPlace(Place& place) {
+  ClosePlace(place);
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  const int dir = Retrying([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (dir < 0) return LastSystemError();
+  place.folder = dir;
+  place.folder_path = folder + "/";
+  place.name = "closure-report";
+  return SystemError();
 }
 
 void ClosePlace(Place& place) {
   if (place.folder != kNoFile) ::close(Fd(place.folder));
   place = Place();
+}
+
+SystemError HeldIdentity(Native file, FileIdentity& identity) {
+  struct stat st;
+  if (::fstatat(Fd(file), "", &st, AT_EMPTY_PATH) != 0) return LastSystemError();
+  identity = IdentityOf(st);
+  return SystemError();
+}
+
+FileIdentity IdentityAt(const Place& place, const std::string& name) {
+  struct stat st;
+  return ::fstatat(Fd(place.folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? IdentityOf(st) : FileIdentity();
 }
 
 void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone) {
@@ -278,7 +255,7 @@ void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::strin
   };
   // The folder may be a web server's, with thousands of files: each entry
   // costs a comparison with the prefix, built once.
-  const std::string prefix = NewFilePrefix(place.name, NameMax(folder));
+  const std::string prefix = NewFilePrefix(place.name, FolderNameMax(folder));
   while (const struct dirent* entry = ::readdir(list)) {
     if (!IsNewFileName(entry->d_name, prefix)) continue;
     const std::string name = entry->d_name;
@@ -304,88 +281,82 @@ void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::strin
   ::closedir(list);
 }
 
-bool CreateFresh(const Place* place, Fresh& fresh) {
-  Discard(place, fresh);
-  if (place != nullptr && AppendOnly(Fd(place->folder))) {
-    errno = EPERM;
-    return false;
-  }
-  int folder;
-  std::string folder_path;
-  if (place != nullptr) {
-    folder = Fd(place->folder);
-  } else {
-    const char* tmp = std::getenv("TMPDIR");
-    folder_path = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-    folder = AT_FDCWD;
-  }
-  const char* in = place != nullptr ? "." : folder_path.c_str();
-  // An unnamed file first: nothing is left of it when the run dies before it
-  // is linked in, whole. It is locked already, for the moment it has a name.
-  int fd = Retrying([&] { return calls.openat(folder, in, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
-  if (fd >= 0 && (place == nullptr || ::access(SelfPath(fd).c_str(), F_OK) == 0)) {
-    Retrying([&] { return calls.flock(fd, LOCK_EX); });
-    fresh.file = fd;
-    return true;
-  }
-  if (fd >= 0) {
-    ::close(fd);  // no /proc to link it in by: a named file instead
-    fd = -1;
-  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
-    return false;
-  }
+std::size_t NameMax(const Place& place) { return FolderNameMax(Fd(place.folder)); }
 
-  // A named file, locked for as long as it lives.
-  int dir = folder;
-  if (place == nullptr) {
-    dir = Retrying([&] { return ::open(in, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (dir < 0) return false;
-  }
-  const std::size_t name_max = NameMax(dir);
-  const std::string base = place != nullptr ? place->name : "closure-report";
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    const std::string name = NewFileName(base, name_max);
-    fd = Retrying(
-        [&] { return calls.openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
-    if (fd < 0) {
-      if (errno != EEXIST) break;
-      continue;
-    }
-    Retrying([&] { return calls.flock(fd, LOCK_EX); });
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
-      // Taken for a leftover between its making and its lock: another name.
-      ::close(fd);
-      fd = -1;
-      continue;
-    }
-    if (place == nullptr) {
-      ::unlinkat(dir, name.c_str(), 0);  // staging needs no name
-    } else {
-      fresh.name = name;
-    }
-  }
-  const int error = errno;
-  if (place == nullptr) ::close(dir);
+bool IsAppendOnly(const Place& place) {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  int flags = 0;
+  return ::ioctl(Fd(place.folder), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+#else
+  (void)place;
+  return false;
+#endif
+}
+
+SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh) {
+  const int fd = Retrying([&] { return calls.openat(Fd(place.folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
   if (fd < 0) {
-    errno = error;
-    return false;
+    // Each says there are no unnamed files here: a file system without them,
+    // a kernel from before them (EISDIR), one that doesn't know the flag.
+    const SystemError error = LastSystemError();
+    const int code = error.code;
+    return code == EOPNOTSUPP || code == EISDIR || code == EINVAL || code == ENOENT ? Unsupported() : error;
+  }
+  // An unnamed file is linked in by its name under /proc.
+  if (linkable && ::access(SelfPath(fd).c_str(), F_OK) != 0) {
+    ::close(fd);
+    return Unsupported();
+  }
+  // Locked already, for the moment it has a name.
+  Retrying([&] { return calls.flock(fd, LOCK_EX); });
+  fresh.file = fd;
+  return SystemError();
+}
+
+SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh) {
+  const int folder = Fd(place.folder);
+  const int fd = Retrying(
+      [&] { return calls.openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
+  if (fd < 0) return LastSystemError();
+  Retrying([&] { return calls.flock(fd, LOCK_EX); });
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+    // Taken for a leftover between its making and its lock.
+    ::close(fd);
+    return SystemError{EEXIST};
   }
   fresh.file = fd;
-  return true;
+  fresh.name = name;
+  return SystemError();
+}
+
+void DropName(const Place& place, Fresh& fresh) {
+  if (!fresh.name.empty()) ::unlinkat(Fd(place.folder), fresh.name.c_str(), 0);
+  fresh.name.clear();
+}
+
+SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh) {
+  const std::string self = SelfPath(Fd(fresh.file));
+  if (Retrying([&] {
+        return calls.linkat(AT_FDCWD, self.c_str(), Fd(place.folder), name.c_str(), AT_SYMLINK_FOLLOW);
+      }) != 0) {
+    return LastSystemError();
+  }
+  fresh.name = name;
+  return SystemError();
 }
 
 namespace {
 // The extended attributes of the open file `from` (which carry access
-// control lists too) set on `to`; false when one of them can't be.
-bool CopyAttributes(int from, int to) {
+// control lists too) set on `to`; an error when one of them can't be.
+SystemError CopyAttributes(int from, int to) {
   std::vector<char> names(1024);
   ssize_t n;
   for (;;) {
     n = ::flistxattr(from, names.data(), names.size());
     if (n >= 0) break;
-    if (errno == ENOTSUP) return true;  // a file system without any
-    if (errno != ERANGE || names.size() > (1u << 20)) return false;
+    if (errno == ENOTSUP) return SystemError();  // a file system without any
+    if (errno != ERANGE || names.size() > (1u << 20)) return LastSystemError();
     names.resize(names.size() * 4);
   }
   std::vector<char> value(1024);
@@ -396,37 +367,40 @@ bool CopyAttributes(int from, int to) {
       size = ::fgetxattr(from, name, value.data(), value.size());
       if (size >= 0) break;
       if (errno == ENODATA) break;  // removed meanwhile
-      if (errno != ERANGE || value.size() > (1u << 20)) return false;
+      if (errno != ERANGE || value.size() > (1u << 20)) return LastSystemError();
       value.resize(value.size() * 4);
     }
     if (size < 0) continue;
-    if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0) return false;
+    if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0) return LastSystemError();
   }
-  return true;
+  return SystemError();
 }
 }  // namespace
 
-bool CarryOver(Native old_file, const Facts& old, Native fresh) {
+SystemError CarryOver(Native old_file, const Facts& old, Native fresh) {
   struct stat was, made;
-  if (::fstat(Fd(old_file), &was) != 0 || ::fstat(Fd(fresh), &made) != 0) return false;
+  if (::fstat(Fd(old_file), &was) != 0 || ::fstat(Fd(fresh), &made) != 0) return LastSystemError();
   // Owner and group first: changing them clears set-user-ID bits.
   if ((made.st_uid != was.st_uid || made.st_gid != was.st_gid) && ::fchown(Fd(fresh), was.st_uid, was.st_gid) != 0) {
-    return false;
+    return LastSystemError();
   }
-  return CopyAttributes(Fd(old_file), Fd(fresh)) && ::fchmod(Fd(fresh), old.mode) == 0;
+  if (const SystemError error = CopyAttributes(Fd(old_file), Fd(fresh))) return error;
+  return ErrorUnless(::fchmod(Fd(fresh), old.mode) == 0);
 }
 
-bool Write(Native file, const char* data, std::size_t size) {
+SystemError Reassert(Native fresh, const Facts& old) {
+  if ((old.mode & (S_ISUID | S_ISGID)) == 0) return SystemError();
+  return ErrorUnless(::fchmod(Fd(fresh), old.mode) == 0);
+}
+
+SystemError Write(Native file, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = Retrying([&] { return calls.write(Fd(file), data, size); });
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
+    if (n <= 0) return n == 0 ? SystemError{EIO} : LastSystemError();
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-  return true;
+  return SystemError();
 }
 
 void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size) {
@@ -438,155 +412,120 @@ void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size) {
 #endif
 }
 
-bool Sync(Native file) {
-  return Retrying([&] { return calls.fsync(Fd(file)); }) == 0 || errno == EINVAL || errno == EROFS;
+SystemError Sync(Native file) {
+  if (Retrying([&] { return calls.fsync(Fd(file)); }) == 0 || errno == EINVAL || errno == EROFS) return SystemError();
+  return LastSystemError();
 }
 
-Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old, bool exact) {
-  // Set again: writes by an ordinary user clear set-user-ID bits.
-  if ((old.mode & (S_ISUID | S_ISGID)) && ::fchmod(Fd(fresh.file), old.mode) != 0) return Published::Failed;
-  if (fresh.name.empty() && !LinkIn(place, fresh)) return Published::Failed;
+SystemError Keep(const Fresh& fresh) {
+  (void)fresh;  // a named file lasts as it is
+  return SystemError();
+}
+
+SystemError Exchange(const Place& place, const std::string& name) {
   const int dir = Fd(place.folder);
-  // What comes out must be the file opened (and, for the settings file, as
-  // it was read): an operator's save made meanwhile is put back. Like is
-  // compared with like: the file as it is now by its descriptor, then by
-  // the name, with the same call.
-  struct stat now, was;
-  if (::fstat(Fd(old_file), &now) != 0 || ::fstatat(Fd(old_file), "", &was, AT_EMPTY_PATH) != 0) {
-    return Published::Failed;
-  }
-  const FileIdentity by_descriptor = IdentityOf(now), by_name = IdentityOf(was);
-  if (exact && (by_descriptor.size != old.identity.size || by_descriptor.modified != old.identity.modified)) {
-    return Published::Changed;
-  }
-  const auto is_old = [&](const struct stat& st) {
-    return exact ? IdentityOf(st) == by_name : SameFile(IdentityOf(st), by_name);
-  };
-  const auto refused = [](int code) { return code == EBUSY || code == EXDEV || code == EPERM || code == ETXTBSY; };
-  // Another run that replaced the page first has put its own there: it
-  // stays. (Runs take turns here by the old file's lock, so none can come
-  // between this check and the exchange.)
-  struct stat out;
-  if (::fstatat(dir, place.name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !is_old(out)) return Published::Changed;
-  if (Retrying([&] { return calls.renameat2(dir, fresh.name.c_str(), dir, place.name.c_str(), RENAME_EXCHANGE); }) ==
-      0) {
-    if (::fstatat(dir, fresh.name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !is_old(out)) {
-      if (Retrying([&] {
-            return calls.renameat2(dir, fresh.name.c_str(), dir, place.name.c_str(), RENAME_EXCHANGE);
-          }) != 0) {
-        return Published::Failed;
-      }
-      return Published::Changed;
-    }
-    ::unlinkat(dir, fresh.name.c_str(), 0);  // the old file, out of its place
-  } else {
-    if (refused(errno)) return Published::Refused;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Published::Failed;
-    // No exchange on this file system: the check above and the rename are
-    // two steps, with an operator's save made between them lost.
-    if (Retrying([&] { return calls.renameat2(dir, fresh.name.c_str(), dir, place.name.c_str(), 0); }) != 0) {
-      return refused(errno) ? Published::Refused : Published::Failed;
-    }
-  }
-  fresh.name.clear();
-  SyncFolder(place);
-  return Published::Done;
+  return ErrorUnless(
+      Retrying([&] { return calls.renameat2(dir, name.c_str(), dir, place.name.c_str(), RENAME_EXCHANGE); }) == 0);
 }
 
-Reserved Reserve(Native file, std::uint64_t size) {
-  if (size == 0) return Reserved::Yes;
-  if (Retrying([&] { return calls.fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)); }) == 0) {
-    return Reserved::Yes;
-  }
-  return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? Reserved::Unsupported : Reserved::Failed;
+bool RenamesOpenFiles() { return true; }
+
+SystemError Rename(const Place& place, const std::string& name) {
+  const int dir = Fd(place.folder);
+  return ErrorUnless(Retrying([&] { return calls.renameat2(dir, name.c_str(), dir, place.name.c_str(), 0); }) == 0);
+}
+
+SystemError Reopen(const Place& place, Fresh& fresh) {
+  const int fd = Retrying([&] {
+    return ::openat(Fd(place.folder), fresh.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  });
+  if (fd < 0) return LastSystemError();
+  fresh.file = fd;
+  return SystemError();
+}
+
+void SyncFolder(const Place& place) { calls.fsync(Fd(place.folder)); }  // an O_PATH folder can't be: no matter
+
+SystemError Reserve(Native file, std::uint64_t size) {
+  if (size == 0) return SystemError();
+  return ErrorUnless(
+      Retrying([&] { return calls.fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)); }) == 0);
 }
 
 namespace {
 
-bool ReadAt(int fd, char* data, std::size_t size, std::uint64_t at) {
+SystemError ReadAt(int fd, char* data, std::size_t size, std::uint64_t at) {
   while (size > 0) {
     const ssize_t got = Retrying([&] { return ::pread(fd, data, size, static_cast<off_t>(at)); });
-    if (got <= 0) {
-      if (got == 0) errno = EIO;  // the staged file is shorter than written: never so
-      return false;
-    }
+    // The staged file shorter than written: never so.
+    if (got <= 0) return got == 0 ? SystemError{EIO} : LastSystemError();
     data += got;
     size -= static_cast<std::size_t>(got);
     at += static_cast<std::uint64_t>(got);
   }
-  return true;
+  return SystemError();
 }
 
-bool WriteAt(int fd, const char* data, std::size_t size, std::uint64_t at) {
+SystemError WriteAt(int fd, const char* data, std::size_t size, std::uint64_t at) {
   while (size > 0) {
     const ssize_t put = Retrying([&] { return calls.pwrite(fd, data, size, static_cast<off_t>(at)); });
-    if (put <= 0) {
-      if (put == 0) errno = EIO;
-      return false;
-    }
+    if (put <= 0) return put == 0 ? SystemError{EIO} : LastSystemError();
     data += put;
     size -= static_cast<std::size_t>(put);
     at += static_cast<std::uint64_t>(put);
   }
-  return true;
+  return SystemError();
 }
 
 // Copies bytes [begin, end) of `from` to the same place in `to`: all read
 // first, then written with one call, so that a page of any usual size is
 // mixed only for the moment of that one call. A page larger than memory
 // allows goes in the largest pieces it does.
-bool CopyRange(int from, int to, std::uint64_t begin, std::uint64_t end) {
+SystemError CopyRange(int from, int to, std::uint64_t begin, std::uint64_t end) {
   constexpr std::uint64_t kOneWrite = std::uint64_t{64} << 20;
   std::size_t piece = static_cast<std::size_t>(std::min(end - begin, kOneWrite));
   std::unique_ptr<char[]> buffer;
   while (piece > 0 && !(buffer = std::unique_ptr<char[]>(new (std::nothrow) char[piece]))) piece /= 2;
   for (std::uint64_t at = begin; at < end;) {
-    if (!buffer) {
-      errno = ENOMEM;
-      return false;
-    }
+    if (!buffer) return SystemError{ENOMEM};
     const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(piece, end - at));
-    if (!ReadAt(from, buffer.get(), size, at) || !WriteAt(to, buffer.get(), size, at)) return false;
+    if (const SystemError error = ReadAt(from, buffer.get(), size, at)) return error;
+    if (const SystemError error = WriteAt(to, buffer.get(), size, at)) return error;
     at += size;
   }
-  return true;
+  return SystemError();
 }
 
 }  // namespace
 
-bool CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first) {
+SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first) {
   struct stat st;
-  if (::fstat(Fd(to), &st) != 0) return false;
+  if (::fstat(Fd(to), &st) != 0) return LastSystemError();
   const std::uint64_t old_size = static_cast<std::uint64_t>(st.st_size);
   std::uint64_t head = size;
   if (tail_first && size > old_size) {
     // Only what lies past the old end needs new room: written first, a full
     // disk is found while every old byte is still as it was.
-    if (!CopyRange(Fd(from), Fd(to), old_size, size)) {
-      const int error = errno;
+    if (const SystemError error = CopyRange(Fd(from), Fd(to), old_size, size)) {
       Retrying([&] { return ::ftruncate(Fd(to), static_cast<off_t>(old_size)); });
-      errno = error;
-      return false;
+      return error;
     }
     head = old_size;
   }
-  if (!CopyRange(Fd(from), Fd(to), 0, head)) return false;
-  if (!cut || old_size <= size) return true;
-  return Retrying([&] { return ::ftruncate(Fd(to), static_cast<off_t>(size)); }) == 0;
+  if (const SystemError error = CopyRange(Fd(from), Fd(to), 0, head)) return error;
+  if (!cut || old_size <= size) return SystemError();
+  return ErrorUnless(Retrying([&] { return ::ftruncate(Fd(to), static_cast<off_t>(size)); }) == 0);
 }
 
 void Discard(const Place* place, Fresh& fresh) {
-  if (!fresh.name.empty() && place != nullptr && place->folder != kNoFile && fresh.file != kNoFile &&
-      Names(Fd(place->folder), fresh.name, Fd(fresh.file))) {
-    ::unlinkat(Fd(place->folder), fresh.name.c_str(), 0);
-  }
+  if (!fresh.name.empty() && place != nullptr && fresh.file != kNoFile) Unlink(*place, fresh.name, fresh.file);
   fresh.name.clear();
   Close(fresh.file);
 }
 
-void Unlink(const Place& place, Native file) {
-  if (place.folder != kNoFile && Names(Fd(place.folder), place.name, Fd(file))) {
-    ::unlinkat(Fd(place.folder), place.name.c_str(), 0);
+void Unlink(const Place& place, const std::string& name, Native file) {
+  if (place.folder != kNoFile && Names(Fd(place.folder), name, Fd(file))) {
+    ::unlinkat(Fd(place.folder), name.c_str(), 0);
   }
 }
 

@@ -1,9 +1,13 @@
-// What the file replacement (replacefile.cpp) asks of the system: a few
-// primitives, one implementation per system (replacefile_linux.cpp,
-// replacefile_windows.cpp). The policy, which road a file takes and what is
-// refused, is written once over them. A primitive that fails returns false
-// (or a failed result) and leaves the system's error code for LastError(),
-// which the policy reads at once, before it makes any other call.
+// What the file replacement (publish/replacefile.cpp) asks of the system:
+// primitives of one step each, one implementation per system
+// (replacefile_linux.cpp, replacefile_windows.cpp), gathered in a set,
+// Primitives, that the policy is given. The policy, which road a file takes
+// and what is refused, is written once over them. A primitive returns the
+// system's error of the call that failed, taken where it returned; none when
+// it succeeded.
+//
+//   FileIdentity held;
+//   if (const SystemError error = system.HeldIdentity(file, held)) return Fail(error);
 #pragma once
 
 #include <cstddef>
@@ -14,6 +18,7 @@
 
 #include "os/nativefile.h"
 #include "os/rawfile.h"
+#include "os/systemerror.h"
 #include "text/codepage.h"
 
 namespace cr {
@@ -22,27 +27,15 @@ namespace sysfile {
 using Native = NativeFile;
 using ::cr::kNoFile;
 
-// How long a run waits for another run's lock on the settings file before it
-// goes on without writing the file back: a run of its own takes a few
-// milliseconds; one that holds the lock longer has hung.
-inline constexpr int kLockWaitMs = 3000;
-
-int LastError();
-void SetError(int code);
-std::string ErrorText(int code);
-
 // The errors the policy raises itself.
 enum class Why {
   NotRegular,  // a settings file that is a FIFO, a device...
   Shorter,     // a settings file would lose bytes: write-back only ever adds
   NotOpen,
+  AppendOnly,  // a folder where a new file's name could never be removed
 };
-// The system's code that words `why`.
-int CodeOf(Why why);
-
-// True for an error that says the user may not write the file (as opposed
-// to one that says it is missing or the system failed).
-bool IsDenial(int code);
+// The system's error that words `why`.
+SystemError ErrorOf(Why why);
 
 // What the open file is.
 struct Facts {
@@ -54,20 +47,18 @@ struct Facts {
   FileIdentity identity;
 };
 
-enum class Opened { Existing, Created, Failed };
 // Opens the file at `path` for writing exactly as a plain open by the running
 // user would: the system follows links with its own protections and refuses
 // what it refuses; nothing is truncated; nothing waits, except, with
 // `fifo_waits`, for a FIFO that has no reader yet (as any writer of one
 // waits). With `create`, a missing file is created empty with the usual
-// permissions (Created).
-Opened OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file);
-bool Describe(Native file, Facts& facts);
+// permissions, and `created` set.
+SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file, bool& created);
+SystemError Describe(Native file, Facts& facts);
 
-enum class Locked { Yes, Busy, Failed };
-// Takes the advisory lock of the open `file`, shared or exclusive, waiting
-// at most `wait_ms` for another holder (Busy after that).
-Locked Lock(Native file, bool exclusive, int wait_ms);
+// Takes the advisory lock of the open `file`, shared or exclusive, without
+// waiting: an error that IsBusy while another holds it.
+SystemError TryLock(Native file, bool exclusive);
 
 // Where an open file lives: its folder (opened, on POSIX) and its name there.
 struct Place {
@@ -76,11 +67,22 @@ struct Place {
   std::string name;
 };
 // The place of the open `file`, which was opened by `path` (text in `page`,
-// which decides where a Windows path's folder ends): the folder of the
-// file actually opened, checked to hold that very file under the name. False
-// when there is none that can be trusted.
-bool FindPlace(Native file, const std::string& path, const CodePage& page, Place& place);
+// which decides where a Windows path's folder ends): the folder of the file
+// actually opened, as the system names it (a link followed). The name there
+// is not checked to hold the file: IdentityAt tells.
+SystemError FindPlace(Native file, const std::string& path, const CodePage& page, Place& place);
+// The folder where the system keeps temporary files, its `name` the one new
+// files there are named after.
+SystemError TempPlace(Place& place);
 void ClosePlace(Place& place);
+
+// The identity of the open `file` as the call that reads a name's
+// (IdentityAt) tells it, so that the two compare like with like; none when
+// the system can't tell.
+SystemError HeldIdentity(Native file, FileIdentity& identity);
+// The identity of what `name` in `place`'s folder is, itself (a link is not
+// followed); exists == false when nothing is there.
+FileIdentity IdentityAt(const Place& place, const std::string& name);
 
 // Removes from `place`'s folder the new files that killed runs left of the
 // file there, `old`: only what a run provably made, a regular file with one
@@ -94,56 +96,160 @@ struct Fresh {
   Native file = kNoFile;
   std::string name;  // its name in the place's folder; empty while it has none
 };
-// In `place`'s folder (for a replacement by rename), or anywhere the system
-// keeps temporary files when `place` is null (to stage contents copied in
-// place later). A new file that has a name is locked while it lives. False,
-// with nothing made, in a folder where a name once made could not be removed
-// again (append-only).
-bool CreateFresh(const Place* place, Fresh& fresh);
+// The longest name a file in `place`'s folder may have.
+std::size_t NameMax(const Place& place);
+// True when a name made in `place`'s folder could not be removed again (an
+// append-only folder takes new names but lets none go).
+bool IsAppendOnly(const Place& place);
+// A new file without a name in `place`'s folder, locked, read and write:
+// nothing is left of it if the run dies. With `linkable`, one that LinkIn can
+// give a name later. Unsupported where the file system or the system has no
+// such file.
+SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh);
+// A new file named `name` in `place`'s folder, made there and by this call
+// alone, read and write, locked while it lives where killed runs' files are
+// swept, else marked to vanish with its last handle. IsTaken when the name is
+// already someone's (or was swept away before the file was locked).
+SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh);
+// Removes the staged `fresh` file's name, where an open file can lose it, so
+// that nothing of it outlives the run; elsewhere it is already marked to go.
+void DropName(const Place& place, Fresh& fresh);
+// Gives the unnamed `fresh` file the name `name` in `place`'s folder.
+SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh);
 // Gives `fresh` the old file's owner and group (where allowed), extended
 // attributes and permission bits.
-bool CarryOver(Native old_file, const Facts& old, Native fresh);
+SystemError CarryOver(Native old_file, const Facts& old, Native fresh);
+// Sets again on `fresh` what writing it may have cleared of the old file's
+// `old.mode` (an ordinary user's writes clear set-user-ID bits).
+SystemError Reassert(Native fresh, const Facts& old);
 
-bool Write(Native file, const char* data, std::size_t size);
+SystemError Write(Native file, const char* data, std::size_t size);
 // A hint to start writing `size` bytes at `at` out to disk now.
 void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size);
 // Flushes to disk; a file of a kind that can't be flushed counts as flushed.
-bool Sync(Native file);
+SystemError Sync(Native file);
 
-enum class Published {
-  Done,
-  Changed,  // the name no longer held the old file: nothing replaced
-  Refused,  // the system won't replace the file by name: copy it in place
-  Failed,
-};
-// Puts the synced `fresh` in place of the old file, open as `old_file`, named
-// `place.name`. The file taken out must be the old one: the same file, and
-// with `exact` the same size and modification time too, else it is put back.
-Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old, bool exact);
+// Makes the whole `fresh` file outlive the run from here on (a file marked to
+// vanish with its last handle no longer is).
+SystemError Keep(const Fresh& fresh);
+// Swaps the names `name` and `place.name` in `place`'s folder in one step.
+// Unsupported where the file system can't.
+SystemError Exchange(const Place& place, const std::string& name);
+// True where a file's name can be given to another while both files are
+// open; where it can't, Rename wants them closed.
+bool RenamesOpenFiles();
+// Puts the file named `name` in `place`'s folder in the place of the file
+// named `place.name`, keeping what the system keeps of the old one (Windows:
+// its attributes, security and streams). IsRefused where the system won't
+// replace that file by name (another volume, a bind mount, a reader holding
+// it without sharing), both files left as they were.
+SystemError Rename(const Place& place, const std::string& name);
+// Opens the closed `fresh` file again by its name, to be read, and marked to
+// vanish with its last handle.
+SystemError Reopen(const Place& place, Fresh& fresh);
+// Makes the names in `place`'s folder last (where a folder can be flushed).
+void SyncFolder(const Place& place);
 
 // Reserves room for `size` bytes of `file` without changing its size, so that
-// a full disk is found before a byte changes: Yes, Unsupported where the file
-// system can't reserve, Failed (a full disk, an error).
-enum class Reserved { Yes, Unsupported, Failed };
-Reserved Reserve(Native file, std::uint64_t size);
+// a full disk is found before a byte changes; an error that IsUnsupported
+// where the file system can't reserve.
+SystemError Reserve(Native file, std::uint64_t size);
 // Copies the first `size` bytes of `from` over the start of `to`, with as few
 // writes as memory allows (one for any page of a usual size); with `cut`,
 // `to` then ends there. With `tail_first`, the bytes past `to`'s old end are
 // written first, and a failure there (a full disk) cuts `to` back to its old
 // length with none of its old bytes changed.
-bool CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first);
+SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first);
 
 // Closes `fresh` and removes its name, if it has one and it still names it.
 void Discard(const Place* place, Fresh& fresh);
-// Removes the name `place.name` when it still names the open `file`.
-void Unlink(const Place& place, Native file);
+// Removes `name` from `place`'s folder when it still names the open `file`.
+void Unlink(const Place& place, const std::string& name, Native file);
 void Close(Native& file);
 
-// Units of FileIdentity::modified in one second.
-extern const std::int64_t kModifiedPerSecond;
 // True where one thread can flush a file to disk while another goes on
 // writing it, without the writes waiting for the flush.
 extern const bool kFlushBesideWrites;
+
+// The primitives as one set, which the policy is given and calls through: by
+// default each member is the running system's primitive of the same name; a
+// set of its own (a test's) replaces some, to behave as another system does
+// or to fail where a test wants it to.
+class Primitives {
+ public:
+  virtual ~Primitives() = default;
+  virtual SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file,
+                                 bool& created) const {
+    return sysfile::OpenTarget(path, create, fifo_waits, file, created);
+  }
+  virtual SystemError Describe(Native file, Facts& facts) const { return sysfile::Describe(file, facts); }
+  virtual SystemError TryLock(Native file, bool exclusive) const { return sysfile::TryLock(file, exclusive); }
+  virtual SystemError FindPlace(Native file, const std::string& path, const CodePage& page, Place& place) const {
+    return sysfile::FindPlace(file, path, page, place);
+  }
+  virtual SystemError TempPlace(Place& place) const { return sysfile::TempPlace(place); }
+  virtual void ClosePlace(Place& place) const { sysfile::ClosePlace(place); }
+  virtual SystemError HeldIdentity(Native file, FileIdentity& identity) const {
+    return sysfile::HeldIdentity(file, identity);
+  }
+  virtual FileIdentity IdentityAt(const Place& place, const std::string& name) const {
+    return sysfile::IdentityAt(place, name);
+  }
+  virtual void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone) const {
+    sysfile::SweepLeftovers(place, old, left_alone);
+  }
+  virtual std::size_t NameMax(const Place& place) const { return sysfile::NameMax(place); }
+  virtual bool IsAppendOnly(const Place& place) const { return sysfile::IsAppendOnly(place); }
+  virtual SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh) const {
+    return sysfile::CreateUnnamed(place, linkable, fresh);
+  }
+  virtual SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh) const {
+    return sysfile::CreateNamed(place, name, fresh);
+  }
+  virtual void DropName(const Place& place, Fresh& fresh) const { sysfile::DropName(place, fresh); }
+  virtual SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh) const {
+    return sysfile::LinkIn(place, name, fresh);
+  }
+  virtual SystemError CarryOver(Native old_file, const Facts& old, Native fresh) const {
+    return sysfile::CarryOver(old_file, old, fresh);
+  }
+  virtual SystemError Reassert(Native fresh, const Facts& old) const { return sysfile::Reassert(fresh, old); }
+  virtual SystemError Write(Native file, const char* data, std::size_t size) const {
+    return sysfile::Write(file, data, size);
+  }
+  virtual void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size) const {
+    sysfile::StartWriteOut(file, at, size);
+  }
+  virtual SystemError Sync(Native file) const { return sysfile::Sync(file); }
+  // True where one thread can Sync a file while another goes on writing it,
+  // without the writes waiting for the flush.
+  virtual bool FlushesBesideWrites() const { return kFlushBesideWrites; }
+  virtual SystemError Keep(const Fresh& fresh) const { return sysfile::Keep(fresh); }
+  virtual SystemError Exchange(const Place& place, const std::string& name) const {
+    return sysfile::Exchange(place, name);
+  }
+  virtual bool RenamesOpenFiles() const { return sysfile::RenamesOpenFiles(); }
+  // True when `error`, of Exchange or Rename, says the system won't replace
+  // the file by name (IsRefused).
+  virtual bool Refuses(SystemError error) const { return IsRefused(error); }
+  virtual SystemError Rename(const Place& place, const std::string& name) const { return sysfile::Rename(place, name); }
+  virtual SystemError Reopen(const Place& place, Fresh& fresh) const { return sysfile::Reopen(place, fresh); }
+  virtual void SyncFolder(const Place& place) const { sysfile::SyncFolder(place); }
+  virtual SystemError Reserve(Native file, std::uint64_t size) const { return sysfile::Reserve(file, size); }
+  virtual SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first) const {
+    return sysfile::CopyOver(from, to, size, cut, tail_first);
+  }
+  virtual void Discard(const Place* place, Fresh& fresh) const { sysfile::Discard(place, fresh); }
+  virtual void Unlink(const Place& place, const std::string& name, Native file) const {
+    sysfile::Unlink(place, name, file);
+  }
+  virtual void Close(Native& file) const { sysfile::Close(file); }
+};
+// The running system's set.
+const Primitives& SystemPrimitives();
+
+// Units of FileIdentity::modified in one second.
+extern const std::int64_t kModifiedPerSecond;
 
 // The new file's name for a file named `base`: the old name behind a dot
 // (hidden, and plainly the page's or the settings file's to an operator),

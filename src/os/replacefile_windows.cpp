@@ -10,7 +10,6 @@
 #include <new>
 #include <vector>
 
-#include "os/replacefile.h"
 #include "os/replacefile_system.h"
 
 namespace cr {
@@ -20,6 +19,9 @@ namespace {
 
 HANDLE H(Native file) { return reinterpret_cast<HANDLE>(file); }
 Native N(HANDLE h) { return h == INVALID_HANDLE_VALUE || h == nullptr ? kNoFile : reinterpret_cast<Native>(h); }
+
+// None when the call succeeded, else its error.
+SystemError ErrorUnless(bool succeeded) { return succeeded ? SystemError() : LastSystemError(); }
 
 // Marks or unmarks a file for deletion when its last handle closes: a new
 // file marked so vanishes with a killed run.
@@ -33,23 +35,16 @@ bool DeleteOnClose(HANDLE h, bool on) {
 // locks are mandatory for the bytes they cover, and these are never read.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
-bool SameIdentity(const FileIdentity& a, const FileIdentity& b, bool exact) {
-  return SameFile(a, b) && (!exact || a == b);
-}
-
-bool WriteAll(HANDLE h, const char* data, std::size_t size) {
+SystemError WriteAll(HANDLE h, const char* data, std::size_t size) {
   while (size > 0) {
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD put = 0;
-    if (!WriteFile(h, data, chunk, &put, nullptr)) return false;
-    if (put == 0) {
-      SetLastError(ERROR_WRITE_FAULT);
-      return false;
-    }
+    if (!WriteFile(h, data, chunk, &put, nullptr)) return LastSystemError();
+    if (put == 0) return SystemError{ERROR_WRITE_FAULT};
     data += put;
     size -= put;
   }
-  return true;
+  return SystemError();
 }
 
 bool Seek(HANDLE h, std::uint64_t at) {
@@ -65,89 +60,93 @@ const std::int64_t kModifiedPerSecond = 10000000;
 // FlushFileBuffers under way on another thread.
 const bool kFlushBesideWrites = false;
 
-int LastError() { return static_cast<int>(GetLastError()); }
-void SetError(int code) { SetLastError(static_cast<DWORD>(code)); }
-std::string ErrorText(int code) {
-  char text[512];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.' || text[n - 1] == ' ')) --n;
-  return n > 0 ? std::string(text, n) : "error " + std::to_string(code);
-}
-int CodeOf(Why why) {
+SystemError ErrorOf(Why why) {
   switch (why) {
-    case Why::NotRegular: return ERROR_ACCESS_DENIED;
-    case Why::Shorter: return ERROR_INVALID_DATA;
-    case Why::NotOpen: return ERROR_INVALID_HANDLE;
+    case Why::NotRegular: return SystemError{ERROR_ACCESS_DENIED};
+    case Why::Shorter: return SystemError{ERROR_INVALID_DATA};
+    case Why::NotOpen: return SystemError{ERROR_INVALID_HANDLE};
+    case Why::AppendOnly: return SystemError{ERROR_ACCESS_DENIED};
   }
-  return ERROR_INVALID_DATA;
-}
-bool IsDenial(int code) {
-  return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_WRITE_PROTECT;
+  return SystemError{ERROR_INVALID_DATA};
 }
 
-Opened OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file) {
+SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file, bool& created) {
   (void)fifo_waits;  // Windows pipes are not opened by path here
   // Shared for deletion too, so that ReplaceFileA can later put the new file
   // in its place while this handle holds the lock.
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  Opened opened = Opened::Existing;
+  created = false;
   if (h == INVALID_HANDLE_VALUE && create && GetLastError() == ERROR_FILE_NOT_FOUND) {
     h = CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    opened = Opened::Created;
+    created = true;
   }
   if (h == INVALID_HANDLE_VALUE) {
+    created = false;
     // Windows says "access denied" for a folder too; a folder is no file
     // anyone has protected.
-    const DWORD error = GetLastError();
+    const SystemError error = LastSystemError();
     const DWORD attributes = GetFileAttributesA(path.c_str());
     const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    SetLastError(error == ERROR_ACCESS_DENIED && folder ? ERROR_DIRECTORY : error);
-    return Opened::Failed;
+    return error.code == ERROR_ACCESS_DENIED && folder ? SystemError{ERROR_DIRECTORY} : error;
   }
   file = N(h);
-  return opened;
+  return SystemError();
 }
 
-bool Describe(Native file, Facts& facts) {
+SystemError Describe(Native file, Facts& facts) {
   const DWORD type = GetFileType(H(file));
+  const SystemError typed = type == FILE_TYPE_UNKNOWN ? LastSystemError() : SystemError();
   BY_HANDLE_FILE_INFORMATION info;
   if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(H(file), &info)) {
     facts = Facts();
-    return type != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+    // A pipe or a device is described as no regular file; a handle of no
+    // known type is an error when the system says so.
+    return typed;
   }
   facts.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   facts.frozen = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   facts.links = info.nNumberOfLinks;
   facts.identity = IdentityOf(file);
-  return true;
+  return SystemError();
 }
 
-Locked Lock(Native file, bool exclusive, int wait_ms) {
-  constexpr int kNapMs = 5;
-  for (int naps = 0;; ++naps) {
-    OVERLAPPED at{};
-    at.OffsetHigh = kLockOffsetHigh;
-    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-    if (LockFileEx(H(file), flags, 0, 1, 0, &at)) return Locked::Yes;
-    if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) return Locked::Failed;
-    if (naps >= wait_ms / kNapMs) return Locked::Busy;
-    Sleep(kNapMs);
-  }
+SystemError TryLock(Native file, bool exclusive) {
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  return ErrorUnless(LockFileEx(H(file), flags, 0, 1, 0, &at) != 0);
 }
 
-bool FindPlace(Native file, const std::string& path, const CodePage& page, Place& place) {
+SystemError FindPlace(Native file, const std::string& path, const CodePage& page, Place& place) {
   (void)file;
   // Windows opens no link on its own behalf here: the path names the file.
   const std::size_t start = WindowsNameStart(path, page);
   place.folder = kNoFile;
   place.folder_path = path.substr(0, start);
   place.name = path.substr(start);
-  return !place.name.empty();
+  return place.name.empty() ? SystemError{ERROR_INVALID_NAME} : SystemError();
+}
+
+SystemError TempPlace(Place& place) {
+  char temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathA(sizeof temp, temp);
+  if (n == 0) return LastSystemError();
+  if (n > MAX_PATH) return SystemError{ERROR_FILENAME_EXCED_RANGE};
+  place = Place();
+  place.folder_path.assign(temp, n);
+  place.name = "closure-report";
+  return SystemError();
 }
 
 void ClosePlace(Place& place) { place = Place(); }
+
+SystemError HeldIdentity(Native file, FileIdentity& identity) {
+  identity = IdentityOf(file);
+  return identity.exists ? SystemError() : LastSystemError();
+}
+
+FileIdentity IdentityAt(const Place& place, const std::string& name) { return IdentityOf(place.folder_path + name); }
 
 void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone) {
   // A new file is marked for deletion on close from its making to the
@@ -156,103 +155,110 @@ void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::strin
   (void)place, (void)old, (void)left_alone;
 }
 
-bool CreateFresh(const Place* place, Fresh& fresh) {
-  Discard(place, fresh);
-  std::string folder;
-  if (place != nullptr) {
-    folder = place->folder_path;
-  } else {
-    char temp[MAX_PATH + 1];
-    const DWORD n = GetTempPathA(sizeof temp, temp);
-    if (n == 0 || n > MAX_PATH) return false;
-    folder.assign(temp, n);
-  }
-  const std::string base = place != nullptr ? place->name : "closure-report";
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    // The whole path must stay under MAX_PATH, and a name within 255.
-    const std::size_t room = folder.size() < MAX_PATH - 1 ? MAX_PATH - 1 - folder.size() : 0;
-    const std::string name = NewFileName(base, std::min<std::size_t>(room, 255));
-    // DELETE access, to mark the file for deletion with a killed run.
-    HANDLE h = CreateFileA((folder + name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      return false;
-    }
-    DeleteOnClose(h, true);
-    fresh.file = N(h);
-    fresh.name = name;
-    return true;
-  }
+std::size_t NameMax(const Place& place) {
+  // The whole path must stay under MAX_PATH, and a name within 255.
+  const std::size_t used = place.folder_path.size();
+  return std::min<std::size_t>(used < MAX_PATH - 1 ? MAX_PATH - 1 - used : 0, 255);
+}
+
+bool IsAppendOnly(const Place& place) {
+  (void)place;
   return false;
 }
 
-bool CarryOver(Native old_file, const Facts& old, Native fresh) {
-  (void)old_file, (void)old, (void)fresh;  // ReplaceFileA carries everything over
-  return true;
+SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh) {
+  (void)place, (void)linkable, (void)fresh;  // every file has a name
+  return Unsupported();
 }
 
-bool Write(Native file, const char* data, std::size_t size) { return WriteAll(H(file), data, size); }
+SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh) {
+  // DELETE access, to mark the file for deletion with a killed run.
+  HANDLE h = CreateFileA((place.folder_path + name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastSystemError();
+  DeleteOnClose(h, true);
+  fresh.file = N(h);
+  fresh.name = name;
+  return SystemError();
+}
+
+void DropName(const Place& place, Fresh& fresh) {
+  (void)place;  // an open file keeps its name; marked, it goes with its handle
+  fresh.name.clear();
+}
+
+SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh) {
+  (void)place, (void)name, (void)fresh;  // no unnamed files to link in
+  return Unsupported();
+}
+
+SystemError CarryOver(Native old_file, const Facts& old, Native fresh) {
+  (void)old_file, (void)old, (void)fresh;  // ReplaceFileA carries everything over
+  return SystemError();
+}
+
+SystemError Reassert(Native fresh, const Facts& old) {
+  (void)fresh, (void)old;  // writes clear nothing that ReplaceFileA keeps
+  return SystemError();
+}
+
+SystemError Write(Native file, const char* data, std::size_t size) { return WriteAll(H(file), data, size); }
 
 void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size) { (void)file, (void)at, (void)size; }
 
-bool Sync(Native file) {
+SystemError Sync(Native file) {
   // A pipe or a device has nothing to flush.
-  return GetFileType(H(file)) != FILE_TYPE_DISK || FlushFileBuffers(H(file)) != 0;
+  return ErrorUnless(GetFileType(H(file)) != FILE_TYPE_DISK || FlushFileBuffers(H(file)) != 0);
 }
 
-Published Publish(Place& place, Fresh& fresh, Native& old_file, const Facts& old, bool exact) {
+SystemError Keep(const Fresh& fresh) { return ErrorUnless(DeleteOnClose(H(fresh.file), false)); }
+
+SystemError Exchange(const Place& place, const std::string& name) {
+  (void)place, (void)name;  // Windows has no exchange of names
+  return Unsupported();
+}
+
+// ReplaceFileA wants both files to itself.
+bool RenamesOpenFiles() { return false; }
+
+SystemError Rename(const Place& place, const std::string& name) {
   const std::string target = place.folder_path + place.name;
-  const std::string temp = place.folder_path + fresh.name;
-  // The file at the name must still be the one opened. Windows has no
-  // exchange: check and replacement are two steps.
-  if (!SameIdentity(IdentityOf(target), old.identity, exact)) return Published::Changed;
-  // From here on the new file keeps its name if the run dies: it is whole.
-  if (!DeleteOnClose(H(fresh.file), false)) return Published::Failed;
-  Close(fresh.file);
-  // The old file's handle goes first: ReplaceFileA wants the file to itself.
-  Close(old_file);
-  if (ReplaceFileA(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    fresh.name.clear();
-    return Published::Done;
-  }
-  // A reader that holds the old file open without sharing its deletion stops
-  // the replacement: the file itself is written instead, from the new one.
-  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE to = CreateFileA(target.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  HANDLE from = CreateFileA(temp.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (from != INVALID_HANDLE_VALUE) {
-    DeleteOnClose(from, true);
-    fresh.file = N(from);
-  }
-  if (to == INVALID_HANDLE_VALUE || from == INVALID_HANDLE_VALUE) {
-    if (to != INVALID_HANDLE_VALUE) CloseHandle(to);
-    return Published::Failed;
-  }
-  old_file = N(to);
-  if (!SameIdentity(IdentityOf(N(to)), old.identity, false)) return Published::Changed;
-  return Published::Refused;
+  const std::string temp = place.folder_path + name;
+  return ErrorUnless(
+      ReplaceFileA(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0);
 }
 
-Reserved Reserve(Native file, std::uint64_t size) {
+SystemError Reopen(const Place& place, Fresh& fresh) {
+  HANDLE h = CreateFileA((place.folder_path + fresh.name).c_str(), GENERIC_READ | DELETE,
+                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastSystemError();
+  DeleteOnClose(h, true);
+  fresh.file = N(h);
+  return SystemError();
+}
+
+void SyncFolder(const Place& place) { (void)place; }  // ReplaceFileA's names last as they are
+
+SystemError Reserve(Native file, std::uint64_t size) {
   // Only room past the end is reserved: an allocation below the file's size
   // would cut the old file before a new byte is written.
   LARGE_INTEGER now;
-  if (!GetFileSizeEx(H(file), &now)) return Reserved::Failed;
-  if (size <= static_cast<std::uint64_t>(now.QuadPart)) return Reserved::Yes;
+  if (!GetFileSizeEx(H(file), &now)) return LastSystemError();
+  if (size <= static_cast<std::uint64_t>(now.QuadPart)) return SystemError();
   FILE_ALLOCATION_INFO info;
   info.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-  if (SetFileInformationByHandle(H(file), FileAllocationInfo, &info, sizeof info)) return Reserved::Yes;
-  const DWORD error = GetLastError();
-  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? Reserved::Failed : Reserved::Unsupported;
+  if (SetFileInformationByHandle(H(file), FileAllocationInfo, &info, sizeof info)) return SystemError();
+  // Only a full disk is known to be one; anything else, the file system
+  // does not reserve.
+  const SystemError error = LastSystemError();
+  return error.code == ERROR_DISK_FULL || error.code == ERROR_HANDLE_DISK_FULL ? error : Unsupported();
 }
 
 namespace {
 
 // Copies bytes [begin, end) of `from` to the same place in `to`: all read
 // first, then written in one go where memory allows.
-bool CopyRange(HANDLE from, HANDLE to, std::uint64_t begin, std::uint64_t end) {
+SystemError CopyRange(HANDLE from, HANDLE to, std::uint64_t begin, std::uint64_t end) {
   constexpr std::uint64_t kOneWrite = std::uint64_t{64} << 20;
   std::size_t piece = static_cast<std::size_t>(std::min(end - begin, kOneWrite));
   std::vector<char> block;
@@ -264,50 +270,42 @@ bool CopyRange(HANDLE from, HANDLE to, std::uint64_t begin, std::uint64_t end) {
       piece /= 2;
     }
   }
-  if (begin < end && block.empty()) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
-  }
+  if (begin < end && block.empty()) return SystemError{ERROR_NOT_ENOUGH_MEMORY};
   for (std::uint64_t at = begin; at < end;) {
     const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), end - at));
-    if (!Seek(from, at) || !Seek(to, at)) return false;
+    if (!Seek(from, at) || !Seek(to, at)) return LastSystemError();
     for (std::size_t got = 0; got < size;) {
       DWORD n = 0;
       const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
-      if (!ReadFile(from, block.data() + got, want, &n, nullptr)) return false;
-      if (n == 0) {
-        SetLastError(ERROR_HANDLE_EOF);
-        return false;
-      }
+      if (!ReadFile(from, block.data() + got, want, &n, nullptr)) return LastSystemError();
+      if (n == 0) return SystemError{ERROR_HANDLE_EOF};
       got += n;
     }
-    if (!WriteAll(to, block.data(), size)) return false;
+    if (const SystemError error = WriteAll(to, block.data(), size)) return error;
     at += size;
   }
-  return true;
+  return SystemError();
 }
 
 }  // namespace
 
-bool CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first) {
+SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first) {
   LARGE_INTEGER was;
-  if (!GetFileSizeEx(H(to), &was)) return false;
+  if (!GetFileSizeEx(H(to), &was)) return LastSystemError();
   const std::uint64_t old_size = static_cast<std::uint64_t>(was.QuadPart);
   std::uint64_t head = size;
   if (tail_first && size > old_size) {
     // Only what lies past the old end needs new room: written first, a full
     // disk is found while every old byte is still as it was.
-    if (!CopyRange(H(from), H(to), old_size, size)) {
-      const DWORD error = GetLastError();
+    if (const SystemError error = CopyRange(H(from), H(to), old_size, size)) {
       if (Seek(H(to), old_size)) SetEndOfFile(H(to));
-      SetLastError(error);
-      return false;
+      return error;
     }
     head = old_size;
   }
-  if (!CopyRange(H(from), H(to), 0, head)) return false;
-  if (!cut || old_size <= size) return true;
-  return Seek(H(to), size) && SetEndOfFile(H(to)) != 0;
+  if (const SystemError error = CopyRange(H(from), H(to), 0, head)) return error;
+  if (!cut || old_size <= size) return SystemError();
+  return ErrorUnless(Seek(H(to), size) && SetEndOfFile(H(to)) != 0);
 }
 
 void Discard(const Place* place, Fresh& fresh) {
@@ -322,9 +320,9 @@ void Discard(const Place* place, Fresh& fresh) {
   Close(fresh.file);
 }
 
-void Unlink(const Place& place, Native file) {
-  const std::string path = place.folder_path + place.name;
-  if (SameIdentity(IdentityOf(path), IdentityOf(file), false)) DeleteFileA(path.c_str());
+void Unlink(const Place& place, const std::string& name, Native file) {
+  const std::string path = place.folder_path + name;
+  if (SameFile(IdentityOf(path), IdentityOf(file))) DeleteFileA(path.c_str());
 }
 
 void Close(Native& file) {

@@ -11,7 +11,7 @@
 #include "os/localtime.h"
 #include "os/process.h"
 #include "os/rawfile.h"
-#include "os/replacefile.h"
+#include "publish/replacefile.h"
 #include "report/report.h"
 #include "settings/settings.h"
 #include "text/lines.h"

@@ -5,7 +5,7 @@
 #include "os/fileencoding.h"
 #include "os/linkname.h"
 #include "os/rawfile.h"
-#include "os/savefile.h"
+#include "publish/savefile.h"
 #include "settings/settings.h"
 
 namespace cr {

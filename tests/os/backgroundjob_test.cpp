@@ -20,18 +20,18 @@ TEST(BackgroundJob, RunsAskedForEndByFinishWithTheFirstError) {
     std::this_thread::yield();
     const int n = ++runs;
     --running;
-    return n == 2 ? 5 : n == 3 ? 7 : 0;
+    return SystemError{n == 2 ? 5 : n == 3 ? 7 : 0};
   });
   for (int i = 0; i < 50; ++i) job.Ask();
   job.Ask();
-  const int error = job.Finish();
+  const int error = job.Finish().code;
   EXPECT_GE(runs, 1);
   EXPECT_EQ(overlapped, 0);
   EXPECT_TRUE(elsewhere);
   EXPECT_EQ(error, runs >= 2 ? 5 : 0);
   const int after = runs;
   job.Ask();
-  EXPECT_EQ(job.Finish(), error);
+  EXPECT_EQ(job.Finish().code, error);
   EXPECT_EQ(runs, after) << "nothing runs after Finish";
 }
 

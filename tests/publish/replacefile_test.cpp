@@ -1,7 +1,7 @@
 // The replacement under failures of the system, put in place of its calls:
 // what a full disk, an I/O error, another volume, a signal or a file system
 // without unnamed files does to the old file and its folder.
-#include "os/replacefile.h"
+#include "publish/replacefile.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@
 #include "support.h"
 
 #ifndef _WIN32
+#include "folder.h"
 #include "os/replacefile_linux.h"
 #endif
 
@@ -41,18 +42,6 @@ const CodePage kSingleByte = CodePage::SingleByte();
 namespace fs = std::filesystem;
 using sysfile::Calls;
 using sysfile::DefaultCalls;
-
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
-
-ino_t InodeOf(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_ino;
-}
 
 // The calls as the system makes them again at the end of a test.
 struct RestoreCalls {

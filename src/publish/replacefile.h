@@ -10,9 +10,9 @@
 // lists). Used for the page and the settings file.
 //
 //   FileReplacement page;
-//   if (!page.Open(path, ReplacePurpose::Page, code_page)) ...  // nothing changed yet
-//   page.Write(...);                                  // the new file only
-//   if (!page.Commit()) ...                           // the old file is kept
+//   if (page.Open(path, ReplacePurpose::Page, code_page) != ReplaceOutcome::Done) ...  // nothing changed yet
+//   page.Write(...);                                          // the new file only
+//   if (page.Commit() != ReplaceOutcome::Done) ...            // the old file is kept
 #pragma once
 
 #include <cstddef>
@@ -64,7 +64,9 @@ enum class ReplaceOutcome {
 
 class FileReplacement : public ByteSink {
  public:
-  FileReplacement() = default;
+  // Works through `system`'s primitives: the running system's, or a set of a
+  // test's own.
+  explicit FileReplacement(const sysfile::Primitives& system = sysfile::SystemPrimitives()) : system_(system) {}
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
   // Abandons a replacement that was not committed.
@@ -104,18 +106,29 @@ class FileReplacement : public ByteSink {
   const std::vector<std::string>& Notes() const { return notes_; }
 
  private:
-  // Ends the replacement with the system's error `code`, captured where the
-  // call that failed returned, or with one the policy raises itself.
-  ReplaceOutcome Fail(int code);
+  // Ends the replacement with the system's `error`, captured where the call
+  // that failed returned, or with one the policy raises itself.
+  ReplaceOutcome Fail(SystemError error);
   ReplaceOutcome Fail(sysfile::Why why);
+  // Takes the file's exclusive lock, waiting a while for another holder: an
+  // error that IsBusy when it held on too long.
+  SystemError LockTarget();
   ReplaceOutcome StageInPlace();
+  // A new file in `place`'s folder, or, `temporary`, in the system's folder
+  // of temporary files, without a name there.
+  SystemError MakeFresh(const sysfile::Place& place, bool temporary);
+  // Puts the synced new file in the old one's place by name: Done, with
+  // `refused` set where the system won't and the old file is to be written
+  // in place.
+  ReplaceOutcome Publish(bool& refused);
   // Finds place_ once, and sweeps the leftovers of killed runs there.
   bool FindPlace();
   // True for a settings file that a save may be writing just now.
   bool Unsettled() const;
-  // Ends the flushes in stretches: the first error one met, else 0.
-  int StopFlushing();
+  // Ends the flushes in stretches: the first error one met, else none.
+  SystemError StopFlushing();
 
+  const sysfile::Primitives& system_;
   ReplacePurpose purpose_ = ReplacePurpose::Page;
   ReplaceWay way_ = ReplaceWay::None;
   std::string path_;                           // as given to Open

@@ -1,4 +1,4 @@
-#include "os/savefile.h"
+#include "publish/savefile.h"
 
 namespace cr {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "os/rawfile.h"
-#include "os/replacefile.h"
+#include "publish/replacefile.h"
 
 namespace cr {
 
