@@ -51,7 +51,7 @@ std::int64_t RawFile::Read(char* data, std::size_t size) {
     // A pipe whose writer went away is the end of the input, not an error.
     const DWORD code = GetLastError();
     if (code == ERROR_BROKEN_PIPE) return 0;
-    read_error_ = static_cast<int>(code);
+    read_error_ = SystemError{static_cast<int>(code)};
     return -1;
   }
   return got;
@@ -83,30 +83,27 @@ bool RawFile::Close() {
   return ok;
 }
 
-ReadWholeResult RawFile::OpenWhole(const std::string& path, int& code) {
+ReadWholeResult RawFile::OpenWhole(const std::string& path, SystemError& error) {
   // A folder would only open with backup semantics; tell it apart first.
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    code = ERROR_DIRECTORY;
+    error = SystemError{ERROR_DIRECTORY};
     return ReadWholeResult::NotRegular;
   }
-  if (const SystemError error = OpenForReading(path)) {
-    code = error.code;
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ReadWholeResult::Missing
-                                                                        : ReadWholeResult::Unreadable;
-  }
+  error = OpenForReading(path);
+  if (error) return IsMissing(error) ? ReadWholeResult::Missing : ReadWholeResult::Unreadable;
   const HANDLE h = H(file_);
   if (GetFileType(h) != FILE_TYPE_DISK) {
-    code = ERROR_BAD_FILE_TYPE;
+    error = SystemError{ERROR_BAD_FILE_TYPE};
     return ReadWholeResult::NotRegular;
   }
   LARGE_INTEGER size;
   if (!GetFileSizeEx(h, &size)) {
-    code = static_cast<int>(GetLastError());
+    error = LastSystemError();
     return ReadWholeResult::Unreadable;
   }
   if (static_cast<unsigned long long>(size.QuadPart) > kWholeFileLimit) {
-    code = ERROR_FILE_TOO_LARGE;
+    error = SystemError{ERROR_FILE_TOO_LARGE};
     return ReadWholeResult::TooLarge;
   }
   return ReadWholeResult::Read;
@@ -137,7 +134,7 @@ SystemError RawFile::OpenForReading(const std::string& path) {
 
 std::int64_t RawFile::Read(char* data, std::size_t size) {
   const ssize_t n = Retrying([&] { return ::read(Fd(file_), data, size); });
-  if (n < 0) read_error_ = errno;
+  if (n < 0) read_error_ = LastSystemError();
   return n;
 }
 
@@ -164,22 +161,22 @@ bool RawFile::Close() {
   return rc == 0 || errno == EINTR;
 }
 
-ReadWholeResult RawFile::OpenWhole(const std::string& path, int& code) {
+ReadWholeResult RawFile::OpenWhole(const std::string& path, SystemError& error) {
   // What the system says of `st`: Read for a regular file within the limit.
   const auto judge = [&](const struct stat& st) {
     if (!S_ISREG(st.st_mode)) {
-      code = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+      error = SystemError{S_ISDIR(st.st_mode) ? EISDIR : ENODEV};
       return ReadWholeResult::NotRegular;
     }
     if (static_cast<unsigned long long>(st.st_size) > kWholeFileLimit) {
-      code = EFBIG;
+      error = SystemError{EFBIG};
       return ReadWholeResult::TooLarge;
     }
     return ReadWholeResult::Read;
   };
   const auto failed = [&] {
-    code = errno;
-    return code == ENOENT || code == ENOTDIR ? ReadWholeResult::Missing : ReadWholeResult::Unreadable;
+    error = LastSystemError();
+    return IsMissing(error) ? ReadWholeResult::Missing : ReadWholeResult::Unreadable;
   };
   // Looked at before it is opened: opening a device can have effects of its
   // own (a tape rewinds, a modem line rises), and a FIFO would wait for a
@@ -193,7 +190,7 @@ ReadWholeResult RawFile::OpenWhole(const std::string& path, int& code) {
   if (fd < 0) return failed();
   file_ = fd;
   if (::fstat(fd, &st) != 0) {
-    code = errno;
+    error = LastSystemError();
     return ReadWholeResult::Unreadable;
   }
   return judge(st);
@@ -201,27 +198,27 @@ ReadWholeResult RawFile::OpenWhole(const std::string& path, int& code) {
 
 #endif
 
-ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason,
+ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, SystemError* error,
                               FileIdentity* identity, bool* lock_busy) {
   contents.clear();
   if (identity != nullptr) *identity = FileIdentity();
   RawFile file;
-  int code = 0;
-  const ReadWholeResult opened = file.OpenWhole(path, code);
+  SystemError failure;
+  const ReadWholeResult opened = file.OpenWhole(path, failure);
   if (opened != ReadWholeResult::Read) {
-    if (reason != nullptr && opened != ReadWholeResult::Missing) *reason = TextOf(SystemError{code});
+    if (error != nullptr && opened != ReadWholeResult::Missing) *error = failure;
     return opened;
   }
   file.LockShared(lock_busy);
   // Taken before reading: a writer at work meanwhile changes what a later
   // look finds.
   if (identity != nullptr) *identity = IdentityOf(file.file_);
-  return file.ReadAll(contents, reason);
+  const ReadWholeResult read = file.ReadAll(contents, failure);
+  if (error != nullptr && read != ReadWholeResult::Read) *error = failure;
+  return read;
 }
 
 FileIdentity IdentityOf(const RawFile& file) { return IdentityOf(file.file_); }
-
-std::string RawFile::ReadErrorText() const { return TextOf(SystemError{read_error_}); }
 
 void RawFile::LockShared(bool* lock_busy) {
   if (lock_busy == nullptr) return;
@@ -230,7 +227,7 @@ void RawFile::LockShared(bool* lock_busy) {
   *lock_busy = IsBusy(WaitForLock([this] { return sysfile::TryLock(file_, false); }));
 }
 
-ReadWholeResult RawFile::ReadAll(std::string& contents, std::string* reason) {
+ReadWholeResult RawFile::ReadAll(std::string& contents, SystemError& error) {
   // The size was checked at the open, but the file may grow while it is
   // read: one byte past the limit is enough to know.
   contents.reserve(4096);
@@ -239,7 +236,7 @@ ReadWholeResult RawFile::ReadAll(std::string& contents, std::string* reason) {
     const std::size_t room = kWholeFileLimit + 1 - contents.size();
     std::int64_t n = Read(block, room < sizeof block ? room : sizeof block);
     if (n < 0) {
-      if (reason != nullptr) *reason = ReadErrorText();
+      error = read_error_;
       contents.clear();
       return ReadWholeResult::Unreadable;
     }
@@ -248,9 +245,9 @@ ReadWholeResult RawFile::ReadAll(std::string& contents, std::string* reason) {
   }
   contents.clear();
 #ifdef _WIN32
-  if (reason != nullptr) *reason = TextOf(SystemError{ERROR_FILE_TOO_LARGE});
+  error = SystemError{ERROR_FILE_TOO_LARGE};
 #else
-  if (reason != nullptr) *reason = TextOf(SystemError{EFBIG});
+  error = SystemError{EFBIG};
 #endif
   return ReadWholeResult::TooLarge;
 }

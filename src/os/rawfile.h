@@ -32,15 +32,15 @@ struct FileVersion;
 // read (no permission, an I/O error). NotRegular: a folder, FIFO, device or
 // socket is there; it is never opened, or only without blocking, so a FIFO
 // with no writer cannot hold the run. TooLarge: a regular file of more than
-// kWholeFileLimit bytes. For every result but Read and Missing, `reason`
-// (when given) receives the system's description of the failure.
+// kWholeFileLimit bytes. For every result but Read and Missing, `error`
+// (when given) receives the system's error for the failure.
 // `identity`, when given, receives the identity of the file as it was opened
 // (exists == false when none was). With `lock_busy` given, the file is read
 // under its shared advisory lock, so that a writer holding the exclusive one
 // is never read half way; *lock_busy is set when another held the lock longer
 // than a run ever should and the file was read without it.
 enum class ReadWholeResult { Read, Missing, Unreadable, NotRegular, TooLarge };
-ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, std::string* reason = nullptr,
+ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, SystemError* error = nullptr,
                               FileIdentity* identity = nullptr, bool* lock_busy = nullptr);
 
 class RawFile : public ByteSource {
@@ -57,8 +57,8 @@ class RawFile : public ByteSource {
 
   // Reads up to `size` bytes: the count read, 0 at the end, -1 on an error.
   std::int64_t Read(char* data, std::size_t size) override;
-  // The system's description of the error of the last Read that failed.
-  std::string ReadErrorText() const;
+  // The system's error for the last Read that failed.
+  SystemError ReadError() const { return read_error_; }
   // Releases the file; false when the system reports an error on closing.
   // Closing a file that is not open does nothing and succeeds.
   bool Close();
@@ -66,18 +66,18 @@ class RawFile : public ByteSource {
  private:
   friend FileIdentity IdentityOf(const RawFile& file);
   friend FileVersion VersionOf(const RawFile& file);
-  friend ReadWholeResult ReadWholeFile(const std::string&, std::string&, std::string*, FileIdentity*, bool*);
+  friend ReadWholeResult ReadWholeFile(const std::string&, std::string&, SystemError*, FileIdentity*, bool*);
   // Opens `path` for ReadWholeFile: looked at first and checked again once
   // open (a regular file within kWholeFileLimit). Read when it is open;
-  // otherwise what ReadWholeFile returns, with the system's code in `code`.
-  ReadWholeResult OpenWhole(const std::string& path, int& code);
+  // otherwise what ReadWholeFile returns, with the system's error in `error`.
+  ReadWholeResult OpenWhole(const std::string& path, SystemError& error);
   // Takes the shared lock for ReadWholeFile.
   void LockShared(bool* lock_busy);
   // Reads the open file to its end into `contents`, up to kWholeFileLimit.
-  ReadWholeResult ReadAll(std::string& contents, std::string* reason);
+  ReadWholeResult ReadAll(std::string& contents, SystemError& error);
 
   NativeFile file_ = kNoFile;
-  int read_error_ = 0;  // the system's code for the last failed Read
+  SystemError read_error_;  // of the last failed Read
 };
 
 // What a reader can see of a writer at work on an open file: its size and

@@ -185,7 +185,7 @@ ListReading ReadListIntoPage(RawFile& input, bool input_open, const std::string&
     const bool held_still = !input_open || !before.regular || VersionOf(input) == before;
     if (read.converted == ConvertResult::ReadFailed) {
       return list_not_read("can't read the closure list " + input_path + ": " +
-                           (conversion_reason.empty() ? input.ReadErrorText() : conversion_reason));
+                           (conversion_reason.empty() ? TextOf(input.ReadError()) : conversion_reason));
     }
     input.Close();
     if (read.converted == ConvertResult::WriteFailed || held_still) return read;

@@ -39,11 +39,12 @@ struct ReadSettings {
 ReadSettings ReadAndDecode(const std::string& path, const std::string& shown, Diagnostics& say) {
   ReadSettings settings;
   std::string bytes, reason;
-  const ReadWholeResult read = ReadWholeFile(path, bytes, &reason, &settings.identity, &settings.lock_busy);
+  SystemError error;
+  const ReadWholeResult read = ReadWholeFile(path, bytes, &error, &settings.identity, &settings.lock_busy);
   switch (read) {
     case ReadWholeResult::Read:
     case ReadWholeResult::Missing: break;
-    case ReadWholeResult::Unreadable: say.SayUnused("can't read settings file " + shown + ": " + reason); break;
+    case ReadWholeResult::Unreadable: say.SayUnused("can't read settings file " + shown + ": " + TextOf(error)); break;
     case ReadWholeResult::NotRegular: say.SayUnused("settings file " + shown + " is not a regular file"); break;
     case ReadWholeResult::TooLarge:
       say.SayUnused("settings file " + shown + " is larger than " + std::to_string(kWholeFileLimit >> 20) + " MiB");
