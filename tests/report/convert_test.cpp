@@ -46,6 +46,24 @@ std::string Convert(const std::string* input_bytes, const ReportFragments& f = S
   return sink.bytes;
 }
 
+// The page and the notes of a conversion of `input` in `page`, read in
+// blocks of `read_block` bytes.
+struct Converted {
+  std::string page;
+  ListNotes notes;
+};
+Converted ConvertNoting(const std::string& input, const CodePage& page = kSingleByte,
+                        std::size_t read_block = LineReader::kDefaultBlock) {
+  MemorySource source(input);
+  LineReader in(source, read_block);
+  StringSink sink;
+  TextWriter out(sink);
+  Converted got;
+  EXPECT_EQ(ConvertClosureList(out, &in, Short(), page, &got.notes), ConvertResult::Ok);
+  got.page = sink.bytes;
+  return got;
+}
+
 struct PageCase {
   const char* name;
   std::string input;
@@ -299,15 +317,10 @@ TEST(Convert, TheFastRoadReadsLikeTheFieldByFieldReading) {
                 text.substr(reading.category_size + reading.org_size) + "</o>\r\n";
       }
       if (!heading) body += "N\r\n";
-      MemorySource source(input);
-      LineReader in(source);
-      StringSink sink;
-      TextWriter out(sink);
-      ListNotes notes;
-      ASSERT_EQ(ConvertClosureList(out, &in, Short(), page, &notes), ConvertResult::Ok);
-      ASSERT_EQ(sink.bytes, "<html>\r\n<body>\r\n" + body + "</body>\r\n</html>\r\n") << testing::PrintToString(input);
+      const Converted got = ConvertNoting(input, page);
+      ASSERT_EQ(got.page, "<html>\r\n<body>\r\n" + body + "</body>\r\n</html>\r\n") << testing::PrintToString(input);
       std::vector<std::uint64_t> noted;
-      for (const ListNotes::Note& note : notes.shown) noted.push_back(note.line_number);
+      for (const ListNotes::Note& note : got.notes.shown) noted.push_back(note.line_number);
       ASSERT_EQ(noted, irregular) << testing::PrintToString(input);
     }
   }
@@ -323,15 +336,10 @@ TEST(Convert, RecordsOverSeveralLinesReadAlikeInAnyBlocks) {
     std::string input;
     for (int n = static_cast<int>(gen() % 400); n > 0; --n) input.push_back(kBytes[gen() % sizeof kBytes]);
     const auto convert = [&input](std::size_t block) {
-      MemorySource source(input);
-      LineReader in(source, block);
-      StringSink sink;
-      TextWriter out(sink);
-      ListNotes notes;
-      EXPECT_EQ(ConvertClosureList(out, &in, Short(), kSingleByte, &notes), ConvertResult::Ok);
-      std::string all = sink.bytes;
-      for (const ListNotes::Note& note : notes.shown) all += std::to_string(note.line_number) + note.text + "\n";
-      return all + std::to_string(notes.not_shown);
+      const Converted got = ConvertNoting(input, kSingleByte, block);
+      std::string all = got.page;
+      for (const ListNotes::Note& note : got.notes.shown) all += std::to_string(note.line_number) + note.text + "\n";
+      return all + std::to_string(got.notes.not_shown);
     };
     const std::string whole = convert(LineReader::kDefaultBlock);
     ASSERT_EQ(convert(1), whole) << testing::PrintToString(input);
@@ -342,12 +350,7 @@ TEST(Convert, RecordsOverSeveralLinesReadAlikeInAnyBlocks) {
 TEST(Convert, TwentyIrregularLinesAreDescribedAndTheRestCounted) {
   std::string input;
   for (int i = 0; i < 25; ++i) input += "\"S\",\"o\",5\" s\n\"S\",\"o\",\"s\"\n";
-  MemorySource source(input);
-  LineReader in(source);
-  StringSink sink;
-  TextWriter out(sink);
-  ListNotes notes;
-  EXPECT_EQ(ConvertClosureList(out, &in, Short(), kSingleByte, &notes), ConvertResult::Ok);
+  const ListNotes notes = ConvertNoting(input).notes;
   ASSERT_EQ(notes.shown.size(), 20u);
   EXPECT_EQ(notes.shown[0].line_number, 1u);
   EXPECT_EQ(notes.shown[19].line_number, 39u);
@@ -392,12 +395,7 @@ TEST(Convert, NotesNameTheFirstLineOfARecord) {
       "\"S\",\"c\",\"never closed\n"    // 5
       "\"S\",\"d\",\"e\"\n"             // 6
       "\"S\",\"e\",\"f\",\"g\"\n";      // 7
-  MemorySource source(input);
-  LineReader in(source);
-  StringSink sink;
-  TextWriter out(sink);
-  ListNotes notes;
-  ASSERT_EQ(ConvertClosureList(out, &in, Short(), kSingleByte, &notes), ConvertResult::Ok);
+  const ListNotes notes = ConvertNoting(input).notes;
   std::vector<std::pair<std::uint64_t, std::string>> got;
   for (const ListNotes::Note& note : notes.shown) got.emplace_back(note.line_number, note.text);
   EXPECT_EQ(got, (std::vector<std::pair<std::uint64_t, std::string>>{
@@ -411,12 +409,7 @@ TEST(Convert, ASemicolonListIsToldOfOnce) {
   std::string input;
   for (int i = 0; i < 50; ++i) input += "Schools;School " + std::to_string(i) + ";Closed\r\n";
   input += "Schools,Oak\r\n";
-  MemorySource source(input);
-  LineReader in(source);
-  StringSink sink;
-  TextWriter out(sink);
-  ListNotes notes;
-  ASSERT_EQ(ConvertClosureList(out, &in, Short(), kSingleByte, &notes), ConvertResult::Ok);
+  const ListNotes notes = ConvertNoting(input).notes;
   ASSERT_EQ(notes.shown.size(), 2u);
   EXPECT_EQ(notes.shown[0].line_number, 1u);
   EXPECT_EQ(notes.shown[0].text,
