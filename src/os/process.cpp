@@ -34,17 +34,18 @@ bool OpenClosedStandardStreams(std::string* reason) {
     // service, a program started with no console and no handles).
     if (_get_osfhandle(fd) >= 0) continue;
     const int opened = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
-    if (opened < 0) {
+    // Opened as another descriptor, it is moved into place; the reason is
+    // the open's or the move's, not the close's.
+    bool placed = opened == fd;
+    if (opened >= 0 && !placed) {
+      placed = _dup2(opened, fd) == 0;
+      const int code = errno;
+      _close(opened);
+      errno = code;
+    }
+    if (!placed) {
       *reason = std::string("can't open NUL in place of a closed standard stream: ") + std::strerror(errno);
       return false;
-    }
-    if (opened != fd) {
-      const bool moved = _dup2(opened, fd) == 0;
-      _close(opened);
-      if (!moved) {
-        *reason = std::string("can't open NUL in place of a closed standard stream: ") + std::strerror(errno);
-        return false;
-      }
     }
   }
   return true;

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -18,10 +19,6 @@
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#ifdef __linux__
-#include <linux/fs.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -48,15 +45,7 @@ namespace {
 
 int SysOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int SysOpenAt(int dir, const char* path, int flags, mode_t mode) { return ::openat(dir, path, flags, mode); }
-int SysFallocate(int fd, int mode, off_t at, off_t size) {
-#ifdef __linux__
-  return ::fallocate(fd, mode, at, size);
-#else
-  (void)fd, (void)mode, (void)at, (void)size;
-  errno = EOPNOTSUPP;
-  return -1;
-#endif
-}
+int SysFallocate(int fd, int mode, off_t at, off_t size) { return ::fallocate(fd, mode, at, size); }
 int SysRenameAt2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
 #ifdef SYS_renameat2
   return static_cast<int>(::syscall(SYS_renameat2, from_dir, from, to_dir, to, flags));
@@ -284,13 +273,8 @@ void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::strin
 std::size_t NameMax(const Place& place) { return FolderNameMax(Fd(place.folder)); }
 
 bool IsAppendOnly(const Place& place) {
-#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
   int flags = 0;
   return ::ioctl(Fd(place.folder), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
-#else
-  (void)place;
-  return false;
-#endif
 }
 
 SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh) {

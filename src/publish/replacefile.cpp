@@ -71,27 +71,27 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
   }
 
   // Every name of a hard-linked file must keep showing the same contents.
-  if (facts_.links > 1) return StageInPlace();
+  if (facts_.links > 1) return StageInPlace(true);
   // Where no new file can be made beside the old one, the old one is
-  // written in place.
-  if (!FindPlace() || MakeFresh(place_, false)) return StageInPlace();
+  // written in place, staged elsewhere.
+  if (!FindPlace() || MakeFresh(place_, false)) return StageInPlace(false);
   // What can't be carried over to a new file makes the old one be written in
   // place instead.
   if (system_.CarryOver(target_, facts_, fresh_.file)) {
     system_.Discard(&place_, fresh_);
-    return StageInPlace();
+    return StageInPlace(true);
   }
   way_ = ReplaceWay::Replace;
   return ReplaceOutcome::Done;
 }
 
-ReplaceOutcome FileReplacement::StageInPlace() {
+ReplaceOutcome FileReplacement::StageInPlace(bool beside) {
   // The new contents are staged whole before the old file changes: so a
   // failed run leaves the old file as it was, and the room the copy needs is
   // known, and reserved, before its first byte is written.
   // In the file's folder where it can be, else wherever the system keeps
   // temporary files.
-  if (!FindPlace() || MakeFresh(place_, false)) {
+  if (!beside || !FindPlace() || MakeFresh(place_, false)) {
     sysfile::Place temp;
     SystemError error = system_.TempPlace(temp);
     if (!error) error = MakeFresh(temp, true);

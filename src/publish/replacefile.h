@@ -113,7 +113,11 @@ class FileReplacement : public ByteSink {
   // Takes the file's exclusive lock, waiting a while for another holder: an
   // error that IsBusy when it held on too long.
   SystemError LockTarget();
-  ReplaceOutcome StageInPlace();
+  // Prepares the copy in place: the new contents staged in a new file of the
+  // file's own folder (`beside`, where one can be made there), else of the
+  // system's folder of temporary files. `beside` is false once the file's
+  // folder was tried and refused a new file.
+  ReplaceOutcome StageInPlace(bool beside);
   // A new file in `place`'s folder, or, `temporary`, in the system's folder
   // of temporary files, without a name there.
   SystemError MakeFresh(const sysfile::Place& place, bool temporary);
