@@ -46,6 +46,10 @@ inline std::string Category(const std::string& name) {
   return "<h4><font color=\"#FF0000\"><u>" + name + "</u></font></h4>";
 }
 
+// A list of one closure, the page of which is Org("Oak Hill School", "Closed")
+// under Category("Schools").
+inline const std::string kOneLine = "\"Schools\",\"Oak Hill School\",\"Closed\"\r\n";
+
 #ifdef _WIN32
 inline constexpr const char* kProgramName = "closure-report.exe";
 #else
