@@ -62,7 +62,8 @@ TEST_F(Loading, LaterRunsStampTheNoticeAfreshAndLeaveACompleteFileAlone) {
 }
 
 TEST_F(Loading, OperatorEditsAreTakenAndKeptByteForByte) {
-  const std::string edited =
+  // The section's keys, and a comment after them.
+  const std::string keys =
       "; closure page settings\n"
       "[Other]\nHtmlOpen=not ours\n\n"
       "[html]\n"
@@ -71,9 +72,9 @@ TEST_F(Loading, OperatorEditsAreTakenAndKeptByteForByte) {
       "Header = <h1>*TIME* on *DATE*</h1>\n"
       "NoClosureHeader=None today.[n]*DATE*[n]\n"
       "OrgStatusSeparator=': '\n"
-      "Unknown=kept\n"
-      "; end\n";
-  crtest::WriteFile(Ini(), edited);
+      "Unknown=kept\n";
+  const std::string after_keys = "; end\n";
+  crtest::WriteFile(Ini(), keys + after_keys);
   const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
   EXPECT_EQ(f.HtmlOpen, "<html lang=\"en\">");
   EXPECT_EQ(f.BodyClose, "") << "an empty value is a value";
@@ -83,23 +84,14 @@ TEST_F(Loading, OperatorEditsAreTakenAndKeptByteForByte) {
   EXPECT_EQ(f.HtmlClose, "</html>");
   // The missing keys follow the last key of the section, in settling order,
   // with the file's own line ends; every other byte stays.
-  EXPECT_EQ(crtest::ReadFile(Ini()),
-            "; closure page settings\n"
-            "[Other]\nHtmlOpen=not ours\n\n"
-            "[html]\n"
-            "  htmlopen = <html lang=\"en\">  \n"
-            "BodyClose=\n"
-            "Header = <h1>*TIME* on *DATE*</h1>\n"
-            "NoClosureHeader=None today.[n]*DATE*[n]\n"
-            "OrgStatusSeparator=': '\n"
-            "Unknown=kept\n"
-            "HtmlClose=</html>\n"
-            "BodyOpen=<body bgcolor=\"#C0C0C0\">\n"
-            "CategoryOpen=<h4><font color=\"#FF0000\"><u>\n"
-            "CategoryClose=</u></font></h4>\n"
-            "OrgStatusOpen=<p><font color=\"#0000FF\">\n"
-            "OrgStatusClose=</font></p>\n"
-            "; end\n");
+  const std::string added =
+      "HtmlClose=</html>\n"
+      "BodyOpen=<body bgcolor=\"#C0C0C0\">\n"
+      "CategoryOpen=<h4><font color=\"#FF0000\"><u>\n"
+      "CategoryClose=</u></font></h4>\n"
+      "OrgStatusOpen=<p><font color=\"#0000FF\">\n"
+      "OrgStatusClose=</font></p>\n";
+  EXPECT_EQ(crtest::ReadFile(Ini()), keys + added + after_keys);
 }
 
 TEST_F(Loading, AMissingNoticeIsComposedFromTheHeadingAsStored) {
