@@ -23,9 +23,6 @@ const CodePage kSingleByte = CodePage::SingleByte();
 const std::string kStampedFirst = crtest::Heading();
 const std::string kStampedSecond = crtest::Heading("November 30, 2024 at 03:45:00 PM");
 
-const std::string kExpandedNoticeSuffix =
-    "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n";
-
 class Loading : public testing::Test {
  protected:
   std::string Ini() const { return dir_ / "closure-report.ini"; }
@@ -40,7 +37,7 @@ TEST_F(Loading, FirstRunCreatesTheCompleteFile) {
   EXPECT_EQ(f.BodyOpen, "<body bgcolor=\"#C0C0C0\">");
   EXPECT_EQ(f.BodyClose, "</body>");
   EXPECT_EQ(f.Header, kStampedFirst);
-  EXPECT_EQ(f.NoClosureHeader, kStampedFirst + kExpandedNoticeSuffix);
+  EXPECT_EQ(f.NoClosureHeader, kStampedFirst + crtest::kNoticeAfterHeading);
   EXPECT_EQ(f.CategoryOpen, "<h4><font color=\"#FF0000\"><u>");
   EXPECT_EQ(f.CategoryClose, "</u></font></h4>");
   EXPECT_EQ(f.OrgStatusOpen, "<p><font color=\"#0000FF\">");
@@ -54,7 +51,7 @@ TEST_F(Loading, LaterRunsStampTheNoticeAfreshAndLeaveACompleteFileAlone) {
   for (int run = 0; run < 3; ++run) {
     const ReportFragments f = LoadReportFragments(Ini(), kSecond, kSingleByte);
     EXPECT_EQ(f.Header, kStampedSecond);
-    EXPECT_EQ(f.NoClosureHeader, kStampedSecond + kExpandedNoticeSuffix);
+    EXPECT_EQ(f.NoClosureHeader, kStampedSecond + crtest::kNoticeAfterHeading);
     EXPECT_EQ(f.OrgStatusSeparator, " is ") << "blanks survive every run";
   }
   EXPECT_EQ(crtest::ReadFile(Ini()), crtest::FirstRunSettings());
@@ -98,7 +95,7 @@ TEST_F(Loading, AMissingNoticeIsComposedFromTheHeadingAsStored) {
   crtest::WriteFile(Ini(), "[HTML]\r\nHeader=*DATE*x*DATE*\r\n");
   const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
   EXPECT_EQ(f.Header, "March 05, 2024xMarch 05, 2024");
-  EXPECT_EQ(f.NoClosureHeader, "March 05, 2024xMarch 05, 2024" + kExpandedNoticeSuffix);
+  EXPECT_EQ(f.NoClosureHeader, "March 05, 2024xMarch 05, 2024" + crtest::kNoticeAfterHeading);
   // Written back with the placeholders: a later run shows its own date.
   EXPECT_NE(crtest::ReadFile(Ini()).find("NoClosureHeader=*DATE*x*DATE*[n]<BR>"), std::string::npos);
 }
