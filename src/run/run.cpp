@@ -54,10 +54,9 @@ std::optional<int> AnswerWithoutAList(int argc, const char* const* argv, const s
     // Started by bare name where the system won't say which file runs (no
     // /proc): the current folder is not the program's, and a settings file
     // someone left there must not become the page's HTML.
-    std::fprintf(stderr,
-                 "%s: can't tell where the program's file is (is /proc mounted?), so its settings file can't be "
-                 "found; start it by its full path\n",
-                 program_name.c_str());
+    Say(program_name,
+        "can't tell where the program's file is (is /proc mounted?), so its settings file can't be found; start it "
+        "by its full path");
     return kFrameworkFailed;
   }
   if (argc == 2 && argv[1] != nullptr && std::string_view(argv[1]) == "--help") {
@@ -91,12 +90,11 @@ ReportFragments PageTextsFromSettings(const std::string& settings_path, std::int
 // mended. A few are enough to show the fault.
 void SayIrregularLines(const std::string& program_name, const std::string& input_path, const ListNotes& notes) {
   for (const ListNotes::Note& note : notes.shown) {
-    std::fprintf(stderr, "%s: %s:%llu: %s\n", program_name.c_str(), input_path.c_str(),
-                 static_cast<unsigned long long>(note.line_number), note.text.c_str());
+    Say(program_name, input_path + ":" + std::to_string(note.line_number) + ": " + note.text);
   }
   if (notes.not_shown > 0) {
-    std::fprintf(stderr, "%s: %s: %llu more irregular line%s, not shown\n", program_name.c_str(), input_path.c_str(),
-                 static_cast<unsigned long long>(notes.not_shown), notes.not_shown == 1 ? "" : "s");
+    Say(program_name, input_path + ": " + std::to_string(notes.not_shown) + " more irregular line" +
+                          (notes.not_shown == 1 ? "" : "s") + ", not shown");
   }
 }
 
@@ -235,10 +233,9 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     const SystemError input_error = input.OpenForReading(input_path);
     const bool input_open = !input_error;
     if (!input_open) std::printf("Can't open input file: %s", input_path.c_str());
-    const auto say_about_list = [&](const std::string& what) { Say(program_name, what); };
     const std::string cant_open_list = "can't open the closure list " + input_path + ": " + TextOf(input_error);
     if (!input_open && !IsMissing(input_error)) {
-      say_about_list(cant_open_list + "; the last page is kept");
+      Say(program_name, cant_open_list + "; the last page is kept");
       return kReadOrWriteFailed;
     }
 
@@ -256,11 +253,11 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     for (const std::string& note : output.Notes()) Say(program_name, note);
     if (!opened) {
       std::printf("Can't open output file: %s", output_path.c_str());
-      if (!input_open) say_about_list(cant_open_list);
-      say_about_list("can't open the page " + output_path + ": " + (clash != nullptr ? clash : output.ErrorText()));
+      if (!input_open) Say(program_name, cant_open_list);
+      Say(program_name, "can't open the page " + output_path + ": " + (clash != nullptr ? clash : output.ErrorText()));
       return kOutputOpenFailed;
     }
-    if (!input_open) say_about_list(cant_open_list + "; the page says there are no closures");
+    if (!input_open) Say(program_name, cant_open_list + "; the page says there are no closures");
 
     const ListReading read =
         ReadListIntoPage(input, input_open, input_path, output, output_path, fragments, page, program_name);
@@ -273,6 +270,7 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     // Memory ran out (a line longer than the memory the system grants): the
     // page was not made, and the previous one stays as it was.
     output.Abandon();
+    // Straight to the stream: no text is built while memory is short.
     std::fprintf(stderr, "%s: out of memory\n", program_name.c_str());
     std::printf("Can't write output file: %s\n", output_path.c_str());
     return kReadOrWriteFailed;

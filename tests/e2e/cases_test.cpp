@@ -128,14 +128,6 @@ class Cases : public EndToEnd, public testing::WithParamInterface<std::string> {
     portable = Replaced("\n" + portable, "\n" + std::string(kProgramName) + ": ", "\n{name}: ").substr(1);
     return Replaced(portable, FileNotFoundText(), "{file not found}");
   }
-
-  static std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-      text.replace(at, from.size(), to);
-    }
-    return text;
-  }
 };
 
 TEST_P(Cases, GiveTheirFilesByteForByte) {

@@ -7,7 +7,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kOneLine = "\"Schools\",\"Oak Hill School\",\"Closed\"\r\n";
 // A settings file the tests can tell from the built-in texts.
 const std::string kStationSettings = "[HTML]\r\nOrgStatusSeparator=\" - \"\r\n";
 std::string StationOrg(const std::string& org, const std::string& status) {

@@ -43,13 +43,6 @@ std::vector<Block> FencedBlocks(const std::string& markdown) {
   return blocks;
 }
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 // One example of docs/list-format.md: a `list` block, the `page` block after
 // it and, where the reading has something to say, a `notes` block.
 struct ListExample {

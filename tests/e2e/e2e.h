@@ -46,6 +46,20 @@ inline std::string Category(const std::string& name) {
   return "<h4><font color=\"#FF0000\"><u>" + name + "</u></font></h4>";
 }
 
+// `text` with every `from` replaced by `to`, left to right; the text put in
+// is not searched again.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// A list of one closure, the page of which is Org("Oak Hill School", "Closed")
+// under Category("Schools").
+inline const std::string kOneLine = "\"Schools\",\"Oak Hill School\",\"Closed\"\r\n";
+
 #ifdef _WIN32
 inline constexpr const char* kProgramName = "closure-report.exe";
 #else
@@ -170,11 +184,7 @@ class EndToEnd : public testing::Test {
       for (const char* format : {"%B %d, %Y at %I:%M:%S %p", "%B %d, %Y %I:%M:%S %p"}) {
         const std::string wanted = Stamp(run.at, format);
         for (std::int64_t t = run.from; t <= run.to; ++t) {
-          const std::string real = Stamp(t, format);
-          for (std::size_t at = text.find(real); !real.empty() && at != std::string::npos;
-               at = text.find(real, at + wanted.size())) {
-            text.replace(at, real.size(), wanted);
-          }
+          text = Replaced(text, Stamp(t, format), wanted);
         }
       }
     }

@@ -20,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kLastPage = "<html><body>yesterday's good page</body></html>\r\n";
-const std::string kOneLine = "\"Schools\",\"Oak Hill School\",\"Closed\"\r\n";
 
 std::size_t Count(const std::string& text, const std::string& piece) {
   std::size_t n = 0;

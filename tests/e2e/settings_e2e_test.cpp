@@ -20,8 +20,6 @@
 namespace crtest {
 namespace {
 
-const std::string kOneLine = "\"Schools\",\"Oak Hill School\",\"Closed\"\r\n";
-
 TEST_F(EndToEnd, FirstRunLeavesTheSettingsAndLaterRunsShowTheirOwnDate) {
   WriteFile(File("empty.csv"), "");
   ProcessResult r = Run({"empty.csv", "first.htm"}, kMarch5);

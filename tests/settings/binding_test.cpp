@@ -37,17 +37,13 @@ TEST(Fragments, TheKeyTableHoldsTheBuiltInTextsInTheirOrder) {
 
 TEST(Fragments, BuiltInNoticeIsTheHeadingFollowedByTheExpandedSuffix) {
   const std::string notice = ExpandLineMarkers(ComposeNoClosureDefault(kBuiltInHeader), kSingleByte);
-  EXPECT_EQ(notice,
-            kBuiltInHeader + "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n");
+  EXPECT_EQ(notice, kBuiltInHeader + crtest::kNoticeAfterHeading);
   // An empty heading leaves the suffix alone, which begins with a line feed.
-  EXPECT_EQ(ExpandLineMarkers(ComposeNoClosureDefault(""), kSingleByte),
-            "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n");
+  EXPECT_EQ(ExpandLineMarkers(ComposeNoClosureDefault(""), kSingleByte), crtest::kNoticeAfterHeading);
 }
 
 // The binding alone, on a file's text in memory.
 TEST(Fragments, BindingFillsAnEmptyFileAndFindsNothingToWriteInWhatItWrote) {
-  const std::string expanded_suffix =
-      "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n";
   const std::string stamped_first = crtest::Heading();
   const std::string stamped_second = crtest::Heading("November 30, 2024 at 03:45:00 PM");
 
@@ -55,13 +51,13 @@ TEST(Fragments, BindingFillsAnEmptyFileAndFindsNothingToWriteInWhatItWrote) {
   const ReportFragments first = BindReportFragments(ini, crtest::kMarch5Utc, kSingleByte);
   EXPECT_EQ(ini.Bytes(), crtest::FirstRunSettings());
   EXPECT_EQ(first.Header, stamped_first);
-  EXPECT_EQ(first.NoClosureHeader, stamped_first + expanded_suffix);
+  EXPECT_EQ(first.NoClosureHeader, stamped_first + crtest::kNoticeAfterHeading);
 
   IniFile again(ini.Bytes());
   const ReportFragments second = BindReportFragments(again, crtest::kNov30Utc, kSingleByte);
   EXPECT_FALSE(again.Changed());
   EXPECT_EQ(second.Header, stamped_second);
-  EXPECT_EQ(second.NoClosureHeader, stamped_second + expanded_suffix) << "the notice shows each run's date";
+  EXPECT_EQ(second.NoClosureHeader, stamped_second + crtest::kNoticeAfterHeading) << "the notice shows each run's date";
 }
 
 struct MarkerCase {

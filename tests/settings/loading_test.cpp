@@ -23,9 +23,6 @@ const CodePage kSingleByte = CodePage::SingleByte();
 const std::string kStampedFirst = crtest::Heading();
 const std::string kStampedSecond = crtest::Heading("November 30, 2024 at 03:45:00 PM");
 
-const std::string kExpandedNoticeSuffix =
-    "\n<BR>\n<BR>\nThere are no closures or delays currently being reported.\n<BR>\n<BR>\n";
-
 class Loading : public testing::Test {
  protected:
   std::string Ini() const { return dir_ / "closure-report.ini"; }
@@ -40,7 +37,7 @@ TEST_F(Loading, FirstRunCreatesTheCompleteFile) {
   EXPECT_EQ(f.BodyOpen, "<body bgcolor=\"#C0C0C0\">");
   EXPECT_EQ(f.BodyClose, "</body>");
   EXPECT_EQ(f.Header, kStampedFirst);
-  EXPECT_EQ(f.NoClosureHeader, kStampedFirst + kExpandedNoticeSuffix);
+  EXPECT_EQ(f.NoClosureHeader, kStampedFirst + crtest::kNoticeAfterHeading);
   EXPECT_EQ(f.CategoryOpen, "<h4><font color=\"#FF0000\"><u>");
   EXPECT_EQ(f.CategoryClose, "</u></font></h4>");
   EXPECT_EQ(f.OrgStatusOpen, "<p><font color=\"#0000FF\">");
@@ -54,7 +51,7 @@ TEST_F(Loading, LaterRunsStampTheNoticeAfreshAndLeaveACompleteFileAlone) {
   for (int run = 0; run < 3; ++run) {
     const ReportFragments f = LoadReportFragments(Ini(), kSecond, kSingleByte);
     EXPECT_EQ(f.Header, kStampedSecond);
-    EXPECT_EQ(f.NoClosureHeader, kStampedSecond + kExpandedNoticeSuffix);
+    EXPECT_EQ(f.NoClosureHeader, kStampedSecond + crtest::kNoticeAfterHeading);
     EXPECT_EQ(f.OrgStatusSeparator, " is ") << "blanks survive every run";
   }
   EXPECT_EQ(crtest::ReadFile(Ini()), crtest::FirstRunSettings());
@@ -62,7 +59,8 @@ TEST_F(Loading, LaterRunsStampTheNoticeAfreshAndLeaveACompleteFileAlone) {
 }
 
 TEST_F(Loading, OperatorEditsAreTakenAndKeptByteForByte) {
-  const std::string edited =
+  // The section's keys, and a comment after them.
+  const std::string keys =
       "; closure page settings\n"
       "[Other]\nHtmlOpen=not ours\n\n"
       "[html]\n"
@@ -71,9 +69,9 @@ TEST_F(Loading, OperatorEditsAreTakenAndKeptByteForByte) {
       "Header = <h1>*TIME* on *DATE*</h1>\n"
       "NoClosureHeader=None today.[n]*DATE*[n]\n"
       "OrgStatusSeparator=': '\n"
-      "Unknown=kept\n"
-      "; end\n";
-  crtest::WriteFile(Ini(), edited);
+      "Unknown=kept\n";
+  const std::string after_keys = "; end\n";
+  crtest::WriteFile(Ini(), keys + after_keys);
   const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
   EXPECT_EQ(f.HtmlOpen, "<html lang=\"en\">");
   EXPECT_EQ(f.BodyClose, "") << "an empty value is a value";
@@ -83,30 +81,21 @@ TEST_F(Loading, OperatorEditsAreTakenAndKeptByteForByte) {
   EXPECT_EQ(f.HtmlClose, "</html>");
   // The missing keys follow the last key of the section, in settling order,
   // with the file's own line ends; every other byte stays.
-  EXPECT_EQ(crtest::ReadFile(Ini()),
-            "; closure page settings\n"
-            "[Other]\nHtmlOpen=not ours\n\n"
-            "[html]\n"
-            "  htmlopen = <html lang=\"en\">  \n"
-            "BodyClose=\n"
-            "Header = <h1>*TIME* on *DATE*</h1>\n"
-            "NoClosureHeader=None today.[n]*DATE*[n]\n"
-            "OrgStatusSeparator=': '\n"
-            "Unknown=kept\n"
-            "HtmlClose=</html>\n"
-            "BodyOpen=<body bgcolor=\"#C0C0C0\">\n"
-            "CategoryOpen=<h4><font color=\"#FF0000\"><u>\n"
-            "CategoryClose=</u></font></h4>\n"
-            "OrgStatusOpen=<p><font color=\"#0000FF\">\n"
-            "OrgStatusClose=</font></p>\n"
-            "; end\n");
+  const std::string added =
+      "HtmlClose=</html>\n"
+      "BodyOpen=<body bgcolor=\"#C0C0C0\">\n"
+      "CategoryOpen=<h4><font color=\"#FF0000\"><u>\n"
+      "CategoryClose=</u></font></h4>\n"
+      "OrgStatusOpen=<p><font color=\"#0000FF\">\n"
+      "OrgStatusClose=</font></p>\n";
+  EXPECT_EQ(crtest::ReadFile(Ini()), keys + added + after_keys);
 }
 
 TEST_F(Loading, AMissingNoticeIsComposedFromTheHeadingAsStored) {
   crtest::WriteFile(Ini(), "[HTML]\r\nHeader=*DATE*x*DATE*\r\n");
   const ReportFragments f = LoadReportFragments(Ini(), kFirst, kSingleByte);
   EXPECT_EQ(f.Header, "March 05, 2024xMarch 05, 2024");
-  EXPECT_EQ(f.NoClosureHeader, "March 05, 2024xMarch 05, 2024" + kExpandedNoticeSuffix);
+  EXPECT_EQ(f.NoClosureHeader, "March 05, 2024xMarch 05, 2024" + crtest::kNoticeAfterHeading);
   // Written back with the placeholders: a later run shows its own date.
   EXPECT_NE(crtest::ReadFile(Ini()).find("NoClosureHeader=*DATE*x*DATE*[n]<BR>"), std::string::npos);
 }
