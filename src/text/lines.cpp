@@ -116,12 +116,22 @@ bool TextWriter::Flush() {
 }
 
 void TextWriter::Put(const char* data, std::size_t size) {
-  if (size > block_ - used_) {
+  // Every write but the last is a whole block, so the page's writes start at
+  // multiples of the block: the system keeps the page in large, aligned
+  // pieces of memory, which it fills, writes out and later frees for less.
+  if (used_ > 0 && size > block_ - used_) {
+    const std::size_t room = block_ - used_;
+    std::memcpy(buffer_.get() + used_, data, room);
+    used_ = block_;
+    data += room;
+    size -= room;
     Flush();
-    if (size >= block_) {
-      if (!failed_ && !sink_.Write(data, size)) failed_ = true;
-      return;
-    }
+  }
+  if (size >= block_) {
+    const std::size_t whole = size - size % block_;
+    if (!failed_ && !sink_.Write(data, whole)) failed_ = true;
+    data += whole;
+    size -= whole;
   }
   if (size > 0) std::memcpy(buffer_.get() + used_, data, size);
   used_ += size;
@@ -155,15 +165,16 @@ bool TextWriter::Write(std::string_view text) {
 
 TextBlocks TextBlocksFor(std::uint64_t list_size) {
   // The page is about as long as the list. Through a 64 KiB block it touches
-  // 16 fresh pages of memory instead of one for every 4 KiB it holds; past
-  // 1 MiB the system calls that larger blocks save count for more. Up to a
-  // few MiB (a station's largest lists) 128 KiB blocks still cost less: the
-  // 256 and 512 KiB blocks took 130 more page faults and more CPU time at
-  // 3.5 MB, while at 14 MB the two came out alike.
-  constexpr std::uint64_t kShort = 1u << 20, kMedium = 8u << 20;
-  constexpr std::size_t kSmallBlock = 64 * 1024, kMediumBlock = 128 * 1024;
-  if (list_size < kShort) return {kSmallBlock, kSmallBlock};
-  if (list_size < kMedium) return {kMediumBlock, kMediumBlock};
+  // 16 fresh pages of memory instead of one for every 4 KiB it holds, and the
+  // block stays in the processor's cache between the conversion writing it
+  // and the system copying it out. Up to a few MiB (a station's largest
+  // lists) that beats larger blocks: at 3.5 MB, 64 KiB blocks took 15 fewer
+  // page faults and less CPU time than 128 KiB ones, and 256 and 512 KiB
+  // blocks more still. Past that, the system calls larger blocks save count
+  // for more: at 14 MB the two came out alike.
+  constexpr std::uint64_t kMedium = 8u << 20;
+  constexpr std::size_t kSmallBlock = 64 * 1024;
+  if (list_size < kMedium) return {kSmallBlock, kSmallBlock};
   return {LineReader::kDefaultBlock, TextWriter::kWriteBlock};
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/lines.h"
 
@@ -28,14 +29,16 @@ class MemorySource : public ByteSource {
   std::string_view rest_;
 };
 
-// A ByteSink that appends to a string.
+// A ByteSink that appends to a string, and notes the size of every write.
 class StringSink : public ByteSink {
  public:
   bool Write(const char* data, std::size_t size) override {
     bytes.append(data, size);
+    writes.push_back(size);
     return true;
   }
   std::string bytes;
+  std::vector<std::size_t> writes;
 };
 
 }  // namespace cr

@@ -185,5 +185,32 @@ TEST(Lines, WritingStoresLfAsCrLfAndEveryOtherByteUnchanged) {
   EXPECT_EQ(sink.bytes, "a\r\nb\r\r\n" + std::string("\0\x1A\r", 3) + big + "\r\n\r\n");
 }
 
+// The page's writes start at multiples of the block, however its pieces fall:
+// the system then holds it in large aligned pieces of memory.
+TEST(Lines, EveryWriteButTheLastIsAWholeBlock) {
+  constexpr std::size_t kBlock = 16;
+  StringSink sink;
+  TextWriter out(sink, kBlock);
+  const SlackText piece(std::string("0123456789"));
+  std::string expected;
+  out.WriteRaw("abcde");  // leaves 11 bytes of room
+  expected += "abcde";
+  out.WriteRaw(std::string(40, 'x'));  // more than the room and than a block
+  expected += std::string(40, 'x');
+  for (int i = 0; i < 5; ++i) out.WritePieces({piece.View(), piece.View()});  // pieces across block ends
+  for (int i = 0; i < 5; ++i) expected += "01234567890123456789";
+  out.Write(std::string(3 * kBlock, '\n'));  // grows as it is stored
+  expected += std::string(3 * kBlock, '\n');
+  EXPECT_TRUE(out.Flush());
+
+  std::string stored;
+  for (char c : expected) stored += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(sink.bytes, stored);
+  ASSERT_FALSE(sink.writes.empty());
+  for (std::size_t i = 0; i + 1 < sink.writes.size(); ++i) {
+    EXPECT_EQ(sink.writes[i] % kBlock, 0u) << "write " << i << " of " << sink.writes[i] << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace cr
