@@ -91,7 +91,7 @@ void Save(const std::string& path, const std::string& shown, const CodePage& pag
       break;
     case ReplaceOutcome::Locked: say.Say(held_too_long); break;
     case ReplaceOutcome::Unsettled:
-      say.Say("settings file " + path +
+      say.Say("settings file " + shown +
               " is empty and changed moments ago, perhaps while being saved; left for the next run");
       break;
   }

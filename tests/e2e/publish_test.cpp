@@ -143,6 +143,20 @@ TEST_F(Publication, AnEmptySettingsFileChangedMomentsAgoIsLeftToTheSave) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(Output(Settings()), settings_);
+
+#ifndef _WIN32
+  // Reached through a link, the file named is the one the operator edits.
+  TempDir etc;
+  const std::string edited = etc / "closure-report.ini";
+  WriteFile(edited, "");
+  fs::remove(Settings());
+  fs::create_symlink(edited, Settings());
+  r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, std::string(kProgramName) + ": settings file " + edited +
+                       " is empty and changed moments ago, perhaps while being saved; left for the next run\n");
+  EXPECT_EQ(ReadFile(edited), "");
+#endif
 }
 
 #ifndef _WIN32
