@@ -11,14 +11,18 @@ int main(int argc, char** argv) {
   // otherwise have the first file the run opens (the settings, the old page)
   // become descriptor 2 and take the run's diagnostics into it.
   std::string reason;
-  if (!cr::OpenClosedStandardStreams(&reason)) {
-    // Nothing is open yet that this could land in: at worst it goes nowhere.
-    std::fprintf(stderr, "closure-report: %s\n", reason.c_str());
-    return cr::kFrameworkFailed;
-  }
+  const bool streams_open = cr::OpenClosedStandardStreams(&reason);
   // One code page for the whole run, chosen before it starts: every search of
   // the paths, the settings and the list must split characters alike.
   const cr::CodePage code_page = cr::CodePageFromEnvironment();
+  if (!streams_open) {
+    // Nothing is open yet that this could land in: at worst it goes nowhere.
+    // Named as every other message is, by the name the program was started by.
+    const std::string program_path = cr::ProgramPathOf(argc, argv);
+    const std::string program_name(cr::BaseNameOf(program_path, code_page));
+    std::fprintf(stderr, "%s: %s\n", program_name.c_str(), reason.c_str());
+    return cr::kFrameworkFailed;
+  }
   // A page written to a pipe whose reader left, or past the file-size limit,
   // is a failed write to report, not a reason to die without a word.
   cr::IgnoreWriteSignals();

@@ -200,11 +200,15 @@ ListReading ReadListIntoPage(RawFile& input, bool input_open, const std::string&
 
 }  // namespace
 
+std::string ProgramPathOf(int argc, const char* const* argv) {
+  // With no argument vector at all, the program's own full name stands in.
+  return argc > 0 && argv[0] != nullptr ? std::string(argv[0]) : RunningExecutable("");
+}
+
 int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodePage& page) {
   const std::int64_t start_time = clock();
 
-  // With no argument vector at all, the program's own full name stands in.
-  const std::string program_path = argc > 0 && argv[0] != nullptr ? std::string(argv[0]) : RunningExecutable("");
+  const std::string program_path = ProgramPathOf(argc, argv);
   ProgramStart start;
   start.typed = program_path;
   start.executable = RunningExecutable(program_path);

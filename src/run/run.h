@@ -83,6 +83,10 @@ ProgramPlaces ProgramPlacesOf(const ProgramStart& start, const CodePage& page);
 // Where the run takes its start time from; tests hand in a fixed one.
 using Clock = std::int64_t (*)();
 
+// The program as its launcher named it: the argument vector's first entry,
+// or the running executable's full name when there is none.
+std::string ProgramPathOf(int argc, const char* const* argv);
+
 // The whole run for the argument vector `argv` of `argc` entries (argc may be
 // 0): prints its messages on standard output and returns the exit status.
 // `clock` is read once, as the run's first act. Paths, settings and the list
