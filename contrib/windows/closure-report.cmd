@@ -31,8 +31,10 @@ rem %~dp0 is the full path of this file's folder: the program is started by
 rem its full path and so finds its settings file beside itself.
 "%~dp0closure-report.exe" "%LIST%" "%PAGE%" >>"%LOG%" 2>&1
 set "STATUS=%ERRORLEVEL%"
-rem Only when the page could not be opened (status 4) do the program's
-rem messages end without a line break; the status goes on a line of its own.
+rem When the list or the page could not be opened (status 5 or 4) the
+rem program's messages end without a line break; the status goes on a line
+rem of its own.
 if "%STATUS%"=="4" >>"%LOG%" echo.
+if "%STATUS%"=="5" >>"%LOG%" echo.
 >>"%LOG%" echo exit status %STATUS%
 exit /b %STATUS%
