@@ -184,7 +184,10 @@ TEST_F(EndToEnd, ClosedStandardStreamsNeverTakeTheRunsMessagesIntoAFile) {
     // The list is missing, which is said on both streams; the page is longer
     // than the file-size limit, so the run fails and the old page stays.
     options.file_size_limit = 150;
-    ProcessResult r = Run({"missing.csv", "page.html"}, kMarch5, "UTC0", "", options);
+    // No clock library: it opens a descriptor of its own before the program
+    // starts, which would take the closed stream's number in its place.
+    ProcessResult r =
+        RunProcess(program_, {program_, "missing.csv", "page.html"}, dir_.path(), {"TZ=UTC0", "LC_ALL=C"}, options);
     EXPECT_EQ(r.status, 5) << "closed " << closed.back();
     EXPECT_EQ(ReadFile(File("page.html")), old_page) << "closed " << closed.back();
     EXPECT_EQ(ReadFile(Settings()), settings) << "closed " << closed.back();
