@@ -199,7 +199,8 @@ class TextWriter {
   static constexpr std::size_t kWriteBlock = 512 * 1024;
 
   // `block`: how many bytes are gathered before they go to the sink in one
-  // write (at least 1).
+  // write (at least 1). Every write but the one Flush() makes is a whole
+  // number of blocks.
   explicit TextWriter(ByteSink& sink, std::size_t block = kWriteBlock);
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
