@@ -197,28 +197,17 @@ TEST_F(EndToEnd, ClosedStandardStreamsNeverTakeTheRunsMessagesIntoAFile) {
 // A start that can't put the null device in place of a closed stream says
 // why under the name the program was started by, as every message does.
 TEST_F(EndToEnd, AStartWithoutANullDeviceIsToldUnderTheProgramsName) {
-  // No clock library: it would hold a descriptor of its own open from the start.
-  const std::vector<std::string> env{"TZ=UTC0", "LC_ALL=C"};
-  const std::string unshare = "/usr/bin/unshare";
-  const std::vector<std::string> in_namespace{"unshare", "-m", "--propagation", "private"};
-  std::vector<std::string> probe = in_namespace;
-  probe.push_back("/bin/true");
-  if (!FileExists(unshare) || RunProcess(unshare, probe, dir_.path(), env).status != 0) {
-    GTEST_SKIP() << "this user may not make a mount namespace";
-  }
   fs::create_symlink(program_, File("school-report"));
   WriteFile(File("plain"), "");
   WriteFile(File("in.csv"), kOneLine);
   // In a namespace of its own, /dev/null is a plain file; the program starts
-  // with standard input closed.
-  std::vector<std::string> argv = in_namespace;
-  for (const std::string& arg :
-       {std::string("/bin/sh"), std::string("-c"),
-        std::string("p=$1; shift; /bin/mount --bind \"$p\" /dev/null && exec \"$0\" \"$@\" 0<&-"),
-        File("school-report"), File("plain"), std::string("in.csv"), std::string("out.htm")}) {
-    argv.push_back(arg);
-  }
-  const ProcessResult r = RunProcess(unshare, argv, dir_.path(), env);
+  // with standard input closed, and with no clock library, which would hold a
+  // descriptor of its own open from the start.
+  const std::optional<ProcessResult> started =
+      RunInMountNamespace("p=$1; shift; /bin/mount --bind \"$p\" /dev/null && exec \"$0\" \"$@\" 0<&-",
+                          {File("school-report"), File("plain"), "in.csv", "out.htm"}, {"TZ=UTC0", "LC_ALL=C"});
+  if (!started) GTEST_SKIP() << "this user may not make a mount namespace";
+  const ProcessResult& r = *started;
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "school-report: can't open /dev/null in place of a closed standard stream: it is not a device\n");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +116,21 @@ class EndToEnd : public testing::Test {
   }
 
 #ifndef _WIN32
+  // Runs `script` with /bin/sh -c, `args` as its $0, $1, ..., from the
+  // program's folder with `env` as its whole environment, in a mount namespace
+  // of its own; nothing where this user may not make one.
+  std::optional<ProcessResult> RunInMountNamespace(const std::string& script, const std::vector<std::string>& args,
+                                                   const std::vector<std::string>& env) {
+    const std::string unshare = "/usr/bin/unshare";
+    std::vector<std::string> argv{"unshare", "-m", "--propagation", "private"};
+    std::vector<std::string> probe = argv;
+    probe.push_back("/bin/true");
+    if (!FileExists(unshare) || RunProcess(unshare, probe, dir_.path(), env).status != 0) return std::nullopt;
+    argv.insert(argv.end(), {"/bin/sh", "-c", script});
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(unshare, argv, dir_.path(), env);
+  }
+
   // Starts the program from its folder with `args` after it, the clock at
   // kMarch5, standard output and error going to /dev/null, and returns at
   // once: for runs that overlap or are killed.

@@ -464,24 +464,13 @@ TEST_F(Publication, WithoutProcThePageAndTheSettingsFileAreStillWritten) {
 #ifdef CLOSURE_REPORT_SANITIZED
   GTEST_SKIP() << "the sanitizers' run-time reads /proc itself";
 #endif
-  const std::vector<std::string> env = Environment(kMarch5, "UTC0");
-  const std::string unshare = "/usr/bin/unshare";
-  const std::vector<std::string> in_namespace{"unshare", "-m", "--propagation", "private"};
-  std::vector<std::string> probe = in_namespace;
-  probe.push_back("/bin/true");
-  if (!FileExists(unshare) || RunProcess(unshare, probe, dir_.path(), env).status != 0) {
-    GTEST_SKIP() << "this user may not make a mount namespace";
-  }
   fs::remove(Settings());
   const std::set<std::string> before = Entries(dir_.path());
-  std::vector<std::string> argv = in_namespace;
-  for (const std::string& arg :
-       {std::string("/bin/sh"), std::string("-c"),
-        std::string("/bin/mount -t tmpfs none /proc && [ ! -e /proc/self ] && exec \"$0\" \"$@\""), program_,
-        std::string("long.csv"), std::string("short.htm")}) {
-    argv.push_back(arg);
-  }
-  const ProcessResult r = RunProcess(unshare, argv, dir_.path(), env);
+  const std::optional<ProcessResult> started =
+      RunInMountNamespace("/bin/mount -t tmpfs none /proc && [ ! -e /proc/self ] && exec \"$0\" \"$@\"",
+                          {program_, "long.csv", "short.htm"}, Environment(kMarch5, "UTC0"));
+  if (!started) GTEST_SKIP() << "this user may not make a mount namespace";
+  const ProcessResult& r = *started;
   EXPECT_EQ(r.out, "Completed successfully.\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
