@@ -171,7 +171,7 @@ TextBlocks TextBlocksFor(std::uint64_t list_size) {
   // lists) that beats larger blocks: at 3.5 MB, 64 KiB blocks took 15 fewer
   // page faults and less CPU time than 128 KiB ones, and 256 and 512 KiB
   // blocks more still. Past that, the system calls larger blocks save count
-  // for more: at 14 MB the two came out alike.
+  // for more (at 14 MB, 128 KiB blocks and these came out alike).
   constexpr std::uint64_t kMedium = 8u << 20;
   constexpr std::size_t kSmallBlock = 64 * 1024;
   if (list_size < kMedium) return {kSmallBlock, kSmallBlock};
