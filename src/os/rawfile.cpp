@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "os/lockwait.h"
 #include "os/replacefile_system.h"
 #include "os/retry.h"
 
@@ -75,6 +74,11 @@ FileVersion VersionOf(const RawFile& file) {
 }
 
 void WaitBeforeRereading(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
+bool RawFile::Rewind() {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(H(file_), start, nullptr, FILE_BEGIN) != 0;
+}
 
 bool RawFile::Close() {
   if (file_ == kNoFile) return true;
@@ -152,6 +156,8 @@ FileVersion VersionOf(const RawFile& file) {
 
 void WaitBeforeRereading(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+bool RawFile::Rewind() { return ::lseek(Fd(file_), 0, SEEK_SET) == 0; }
+
 bool RawFile::Close() {
   if (file_ == kNoFile) return true;
   // close() may report a deferred write error (NFS, a full quota); it counts.
@@ -199,9 +205,10 @@ ReadWholeResult RawFile::OpenWhole(const std::string& path, SystemError& error) 
 #endif
 
 ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, SystemError* error,
-                              FileIdentity* identity, bool* lock_busy) {
+                              FileIdentity* identity, bool* lock_busy, const CodePage* page) {
   contents.clear();
   if (identity != nullptr) *identity = FileIdentity();
+  if (lock_busy != nullptr) *lock_busy = false;
   RawFile file;
   SystemError failure;
   const ReadWholeResult opened = file.OpenWhole(path, failure);
@@ -209,23 +216,42 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, Sy
     if (error != nullptr && opened != ReadWholeResult::Missing) *error = failure;
     return opened;
   }
-  file.LockShared(lock_busy);
-  // Taken before reading: a writer at work meanwhile changes what a later
-  // look finds.
-  if (identity != nullptr) *identity = IdentityOf(file.file_);
-  const ReadWholeResult read = file.ReadAll(contents, failure);
+  // Runs that write the file take turns by its turn file's lock; a turn
+  // under way (its file is there) may be writing it in place, and is waited
+  // for. Only an account that may write the file can hold a turn: a
+  // reader's lock of the file itself counts for nothing. Where there are no
+  // turns (no place, a file system without locks) the file is read as it is.
+  sysfile::Place place;
+  sysfile::Facts facts;
+  const bool in_turns = lock_busy != nullptr && page != nullptr &&
+                        !sysfile::FindPlace(file.file_, path, *page, place) && !sysfile::Describe(file.file_, facts);
+  NativeFile turn = kNoFile;
+  ReadWholeResult read = ReadWholeResult::Read;
+  for (int attempt = 0;; ++attempt) {
+    if (in_turns && turn == kNoFile) {
+      *lock_busy = IsBusy(sysfile::TakeTurn(place, facts.owner, false, false, true, turn));
+    }
+    // Taken before reading: a writer at work meanwhile changes what a later
+    // look finds.
+    if (identity != nullptr) *identity = IdentityOf(file.file_);
+    const FileVersion before = VersionOf(file);
+    read = file.ReadAll(contents, failure);
+    // Read outside any turn, while a turn that began meanwhile wrote it in
+    // place: read again, in the wake of that turn. (Such a write only ever
+    // adds to the file, so it shows in the file's size.)
+    if (!in_turns || turn != kNoFile || *lock_busy || attempt == 2 || read != ReadWholeResult::Read ||
+        VersionOf(file) == before || !file.Rewind()) {
+      break;
+    }
+    contents.clear();
+  }
+  sysfile::EndTurn(place, turn, false);
+  sysfile::ClosePlace(place);
   if (error != nullptr && read != ReadWholeResult::Read) *error = failure;
   return read;
 }
 
 FileIdentity IdentityOf(const RawFile& file) { return IdentityOf(file.file_); }
-
-void RawFile::LockShared(bool* lock_busy) {
-  if (lock_busy == nullptr) return;
-  *lock_busy = false;
-  // A file system without locks is read as it is.
-  *lock_busy = IsBusy(WaitForLock([this] { return sysfile::TryLock(file_, false); }));
-}
 
 ReadWholeResult RawFile::ReadAll(std::string& contents, SystemError& error) {
   // The size was checked at the open, but the file may grow while it is

@@ -10,6 +10,7 @@
 #include "os/fileidentity.h"
 #include "os/nativefile.h"
 #include "os/systemerror.h"
+#include "text/codepage.h"
 #include "text/lines.h"
 
 namespace cr {
@@ -35,13 +36,16 @@ struct FileVersion;
 // kWholeFileLimit bytes. For every result but Read and Missing, `error`
 // (when given) receives the system's error for the failure.
 // `identity`, when given, receives the identity of the file as it was opened
-// (exists == false when none was). With `lock_busy` given, the file is read
-// under its shared advisory lock, so that a writer holding the exclusive one
-// is never read half way; *lock_busy is set when another held the lock longer
-// than a run ever should and the file was read without it.
+// (exists == false when none was). With `lock_busy` and `page` (the path's
+// code page) given, the file is read in a shared turn of the runs that write
+// it (sysfile::TakeTurn) where a turn file is there, and read again when it
+// changed while read without one, so that a run writing it in place is never
+// read half way; *lock_busy is set when another held the turn longer than a
+// run ever should and the file was read without it.
 enum class ReadWholeResult { Read, Missing, Unreadable, NotRegular, TooLarge };
 ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, SystemError* error = nullptr,
-                              FileIdentity* identity = nullptr, bool* lock_busy = nullptr);
+                              FileIdentity* identity = nullptr, bool* lock_busy = nullptr,
+                              const CodePage* page = nullptr);
 
 class RawFile : public ByteSource {
  public:
@@ -66,13 +70,14 @@ class RawFile : public ByteSource {
  private:
   friend FileIdentity IdentityOf(const RawFile& file);
   friend FileVersion VersionOf(const RawFile& file);
-  friend ReadWholeResult ReadWholeFile(const std::string&, std::string&, SystemError*, FileIdentity*, bool*);
+  friend ReadWholeResult ReadWholeFile(const std::string&, std::string&, SystemError*, FileIdentity*, bool*,
+                                       const CodePage*);
   // Opens `path` for ReadWholeFile: looked at first and checked again once
   // open (a regular file within kWholeFileLimit). Read when it is open;
   // otherwise what ReadWholeFile returns, with the system's error in `error`.
   ReadWholeResult OpenWhole(const std::string& path, SystemError& error);
-  // Takes the shared lock for ReadWholeFile.
-  void LockShared(bool* lock_busy);
+  // Goes back to the start of the file, to read it again; false on an error.
+  bool Rewind();
   // Reads the open file to its end into `contents`, up to kWholeFileLimit.
   ReadWholeResult ReadAll(std::string& contents, SystemError& error);
 

@@ -28,6 +28,7 @@
 #include <new>
 #include <vector>
 
+#include "os/lockwait.h"
 #include "os/replacefile_system.h"
 #include "os/retry.h"
 
@@ -176,6 +177,67 @@ SystemError TryLock(Native file, bool exclusive) {
   // a lock is never dropped because another descriptor of the same file
   // closes, and on NFS Linux carries it to the server as a whole-file lock.
   return ErrorUnless(Retrying([&] { return calls.flock(Fd(file), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }) == 0);
+}
+
+SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bool create, bool wait, Native& turn) {
+  Close(turn);
+  const int folder = Fd(place.folder);
+  const std::string name = TurnFileName(place.name, FolderNameMax(folder));
+  // Made readable and writable by its owner alone: no one else can open it,
+  // so no one else can hold its lock. Opened as a plain open would, so that
+  // the system's protections of sticky folders (another user's file there
+  // under fs.protected_regular) refuse what they refuse: no turns then.
+  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0);
+  // A turn file is removed at the end of each turn: one found without its
+  // name once locked was removed by the turn that ended, and is opened anew.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const int fd = Retrying([&] { return calls.openat(folder, name.c_str(), flags, 0600); });
+    if (fd < 0) return LastSystemError();
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      const SystemError error = LastSystemError();
+      ::close(fd);
+      return error;
+    }
+    // What a run makes, given over to the file's owner where the run may
+    // (as root over the web server's page), so that runs as either take
+    // turns by it. Anything else under its name (planted, or opened to
+    // others since) is not a turn file, and is left as it is.
+    const uid_t self = ::geteuid();
+    if (S_ISREG(st.st_mode) && st.st_uid == self && static_cast<std::uint64_t>(st.st_uid) != owner && self == 0 &&
+        ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(-1)) == 0) {
+      st.st_uid = static_cast<uid_t>(owner);
+    }
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || (st.st_mode & 077) != 0 ||
+        (st.st_uid != self && static_cast<std::uint64_t>(st.st_uid) != owner)) {
+      ::close(fd);
+      return SystemError{EPERM};
+    }
+    const auto try_lock = [&] {
+      return ErrorUnless(Retrying([&] { return calls.flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }) == 0);
+    };
+    const SystemError locked = wait ? WaitForLock(try_lock) : try_lock();
+    if (locked) {
+      ::close(fd);
+      return locked;
+    }
+    if (Names(folder, name, fd)) {
+      turn = fd;
+      return SystemError();
+    }
+    ::close(fd);
+  }
+  return SystemError{ENOLCK};  // never taken for one held too long
+}
+
+void EndTurn(const Place& place, Native& turn, bool remove) {
+  if (turn == kNoFile) return;
+  if (remove && place.folder != kNoFile) {
+    const int folder = Fd(place.folder);
+    const std::string name = TurnFileName(place.name, FolderNameMax(folder));
+    if (Names(folder, name, Fd(turn))) ::unlinkat(folder, name.c_str(), 0);
+  }
+  Close(turn);
 }
 
 SystemError FindPlace(Native file, const std::string& path, const CodePage& /*page*/, Place& place) {
@@ -369,13 +431,13 @@ SystemError CarryOver(Native old_file, const Facts& old, Native fresh) {
     return LastSystemError();
   }
   if (const SystemError error = CopyAttributes(Fd(old_file), Fd(fresh))) return error;
-  return ErrorUnless(::fchmod(Fd(fresh), old.mode) == 0);
+  // The owner's bits alone until Reassert: an access control list copied
+  // above is masked too (its mask is the group bits), and comes back whole
+  // with the old mode.
+  return ErrorUnless(::fchmod(Fd(fresh), old.mode & S_IRWXU) == 0);
 }
 
-SystemError Reassert(Native fresh, const Facts& old) {
-  if ((old.mode & (S_ISUID | S_ISGID)) == 0) return SystemError();
-  return ErrorUnless(::fchmod(Fd(fresh), old.mode) == 0);
-}
+SystemError Reassert(Native fresh, const Facts& old) { return ErrorUnless(::fchmod(Fd(fresh), old.mode) == 0); }
 
 SystemError Write(Native file, const char* data, std::size_t size) {
   while (size > 0) {

@@ -16,6 +16,7 @@ constexpr std::size_t kRandomLetters = 8;
 // program's new file. An operator's `.closures.html.20240305` or
 // `.closures.html.previous` is never taken for one.
 constexpr char kTag[] = ".closure-report-new.";
+constexpr char kTurnTag[] = ".closure-report-turn";
 
 }  // namespace
 
@@ -35,6 +36,12 @@ std::string NewFileName(const std::string& base, std::size_t name_max) {
 bool IsNewFileName(std::string_view name, std::string_view prefix) {
   if (name.size() != prefix.size() + kRandomLetters || name.compare(0, prefix.size(), prefix) != 0) return false;
   return name.find_first_not_of(kLetters, prefix.size()) == std::string_view::npos;
+}
+
+std::string TurnFileName(const std::string& base, std::size_t name_max) {
+  const std::size_t fixed = 1 + (sizeof kTurnTag - 1);
+  const std::size_t room = name_max > fixed ? name_max - fixed : 0;
+  return "." + base.substr(0, room) + kTurnTag;
 }
 
 const Primitives& SystemPrimitives() {

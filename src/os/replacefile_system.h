@@ -76,6 +76,25 @@ SystemError FindPlace(Native file, const std::string& path, const CodePage& page
 SystemError TempPlace(Place& place);
 void ClosePlace(Place& place);
 
+// Runs that write the file named `place.name` take turns by the lock of its
+// turn file beside it, named by TurnFileName: made there by a run for its
+// turn, readable and writable by its owner alone, and removed when the turn
+// ends, so that only an account that may write the file can hold a turn and
+// a lock any reader can take (of the file itself) counts for nothing.
+//
+// Takes a turn: opens the turn file (making it where `create` and the system
+// allow), locks it, shared or exclusive, waiting up to kLockWaitMs for
+// another holder with `wait`, and checks that its name still holds it. None
+// with `turn` open: the turn is held. IsBusy: another held it too long. Any
+// other error: there are no turns here, and `turn` is closed: no turn file
+// (and none may be made), one that is not such a file (a link, another
+// user's, one others may open: only the running user's or `owner`'s counts),
+// a file system without locks.
+SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bool create, bool wait, Native& turn);
+// Ends the turn held in `turn`; with `remove`, the turn file's name goes
+// first, where it still names it.
+void EndTurn(const Place& place, Native& turn, bool remove);
+
 // The identity of the open `file` as the call that reads a name's
 // (IdentityAt) tells it, so that the two compare like with like; none when
 // the system can't tell.
@@ -107,8 +126,9 @@ bool IsAppendOnly(const Place& place);
 // such file.
 SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh);
 // A new file named `name` in `place`'s folder, made there and by this call
-// alone, read and write, locked while it lives where killed runs' files are
-// swept, else marked to vanish with its last handle. IsTaken when the name is
+// alone, read and write, that only its owner may open, locked while it lives
+// where killed runs' files are swept, else marked to vanish with its last
+// handle. IsTaken when the name is
 // already someone's (or was swept away before the file was locked).
 SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh);
 // Removes the staged `fresh` file's name, where an open file can lose it, so
@@ -116,11 +136,13 @@ SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fres
 void DropName(const Place& place, Fresh& fresh);
 // Gives the unnamed `fresh` file the name `name` in `place`'s folder.
 SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh);
-// Gives `fresh` the old file's owner and group (where allowed), extended
-// attributes and permission bits.
+// Gives `fresh` the old file's owner and group (where allowed) and extended
+// attributes, and of its permission bits the owner's alone: until it takes
+// the old file's place no one else may open it (nor hold its lock).
 SystemError CarryOver(Native old_file, const Facts& old, Native fresh);
-// Sets again on `fresh` what writing it may have cleared of the old file's
-// `old.mode` (an ordinary user's writes clear set-user-ID bits).
+// Gives `fresh` the old file's permission bits `old.mode`, just before it
+// takes the old file's place (this also sets again what writing it may have
+// cleared: an ordinary user's writes clear set-user-ID bits).
 SystemError Reassert(Native fresh, const Facts& old);
 
 SystemError Write(Native file, const char* data, std::size_t size);
@@ -189,6 +211,11 @@ class Primitives {
   }
   virtual SystemError TempPlace(Place& place) const { return sysfile::TempPlace(place); }
   virtual void ClosePlace(Place& place) const { sysfile::ClosePlace(place); }
+  virtual SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bool create, bool wait,
+                               Native& turn) const {
+    return sysfile::TakeTurn(place, owner, exclusive, create, wait, turn);
+  }
+  virtual void EndTurn(const Place& place, Native& turn, bool remove) const { sysfile::EndTurn(place, turn, remove); }
   virtual SystemError HeldIdentity(Native file, FileIdentity& identity) const {
     return sysfile::HeldIdentity(file, identity);
   }
@@ -262,6 +289,10 @@ std::string NewFilePrefix(const std::string& base, std::size_t name_max);
 // True when `name` could be a new file's name that begins with `prefix`
 // (a NewFilePrefix).
 bool IsNewFileName(std::string_view name, std::string_view prefix);
+// The turn file's name for a file named `base`: the old name behind a dot
+// and the program's tag, `base` cut to fit within `name_max` bytes. Never a
+// NewFileName.
+std::string TurnFileName(const std::string& base, std::size_t name_max);
 
 }  // namespace sysfile
 }  // namespace cr

@@ -5,11 +5,14 @@
 #ifdef _WIN32
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
+#include "os/lockwait.h"
 #include "os/replacefile_system.h"
 
 namespace cr {
@@ -116,6 +119,54 @@ SystemError TryLock(Native file, bool exclusive) {
   at.OffsetHigh = kLockOffsetHigh;
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   return ErrorUnless(LockFileEx(H(file), flags, 0, 1, 0, &at) != 0);
+}
+
+SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bool create, bool wait, Native& turn) {
+  (void)owner;  // the security the file is made with says who may open it
+  Close(turn);
+  const std::string path = place.folder_path + TurnFileName(place.name, NameMax(place));
+  // Made with access for its owner, the system and administrators alone (a
+  // protected list, nothing inherited from the folder): no reader of the
+  // page can open it, so no reader can hold its lock. Where the system can't
+  // make that list, the folder's rules apply.
+  PSECURITY_DESCRIPTOR owner_only = nullptr;
+  ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;OW)(A;;FA;;;SY)(A;;FA;;;BA)", SDDL_REVISION_1,
+                                                       &owner_only, nullptr);
+  SECURITY_ATTRIBUTES security{};
+  security.nLength = sizeof security;
+  security.lpSecurityDescriptor = owner_only;
+  // A turn file is removed at the end of each turn: one found without its
+  // name once locked was removed by the turn that ended, and is opened anew.
+  SystemError error{ERROR_BUSY};
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, owner_only ? &security : nullptr,
+                           create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      error = LastSystemError();
+      break;
+    }
+    const Native file = N(h);
+    const auto try_lock = [&] { return TryLock(file, exclusive); };
+    error = wait ? WaitForLock(try_lock) : try_lock();
+    if (!error && SameFile(IdentityOf(path), IdentityOf(file))) {
+      turn = file;
+      break;
+    }
+    CloseHandle(h);
+    if (error) break;
+    error = SystemError{ERROR_BUSY};
+  }
+  if (owner_only != nullptr) LocalFree(owner_only);
+  return error;
+}
+
+void EndTurn(const Place& place, Native& turn, bool remove) {
+  (void)place;
+  // Marked, the file goes with the last handle; a run that opened it
+  // meanwhile finds it without its name once it holds the lock.
+  if (remove && turn != kNoFile) DeleteOnClose(H(turn), true);
+  Close(turn);
 }
 
 SystemError FindPlace(Native file, const std::string& path, const CodePage& page, Place& place) {

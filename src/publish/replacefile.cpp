@@ -4,8 +4,6 @@
 
 #include <functional>
 
-#include "os/lockwait.h"
-
 namespace cr {
 
 FileReplacement::~FileReplacement() { Abandon(); }
@@ -53,11 +51,11 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
       Abandon();
       return ReplaceOutcome::WriteProtected;
     }
-    // Runs take turns: the file is checked and written back under the
-    // exclusive lock, and read under the shared one.
-    // A file system without locks (some network shares) is written as
-    // before, with the checks below alone.
-    if (IsBusy(LockTarget())) {
+    // Runs take turns: the file is checked and written back in this run's
+    // turn, and read in a shared one. Where there are no turns (a file
+    // system without locks, a folder where no turn file can be made), it is
+    // written with the checks below alone.
+    if (IsBusy(TakeTurn())) {
       Abandon();
       return ReplaceOutcome::Locked;
     }
@@ -70,6 +68,9 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
     }
   }
 
+  // Leftovers of killed runs go whichever road this run takes: it is the
+  // next run in the folder that cleans up after a killed one.
+  Sweep();
   // Every name of a hard-linked file must keep showing the same contents.
   if (facts_.links > 1) return StageInPlace(true);
   // Where no new file can be made beside the old one, the old one is
@@ -142,16 +143,36 @@ bool FileReplacement::FindPlace() {
   placed_ = !system_.FindPlace(target_, path_, page_, place_) && !system_.HeldIdentity(target_, held) &&
             SameFile(system_.IdentityAt(place_, place_.name), held);
   if (!placed_) system_.ClosePlace(place_);
-  // Leftovers of killed runs go whichever road this run takes: it is the
-  // next run in the folder that cleans up after a killed one.
-  if (placed_) {
-    std::vector<std::string> left_alone;
-    system_.SweepLeftovers(place_, facts_, left_alone);
-    for (const std::string& path : left_alone) {
-      notes_.push_back(path + " is named like a leftover of a killed run but is not one; left alone");
-    }
-  }
   return placed_;
+}
+
+void FileReplacement::Sweep() {
+  if (!FindPlace()) return;
+  // In a turn, so that an old file out of its place for the moment of
+  // another run's exchange is never taken for a leftover. A turn held by
+  // another means a run is at that moment: the next run sweeps.
+  const bool in_turn = turn_ != sysfile::kNoFile;
+  if (!in_turn && IsBusy(system_.TakeTurn(place_, facts_.owner, true, !system_.IsAppendOnly(place_), false, turn_))) {
+    return;
+  }
+  std::vector<std::string> left_alone;
+  system_.SweepLeftovers(place_, facts_, left_alone);
+  if (!in_turn) system_.EndTurn(place_, turn_, true);
+  // Names planted by the thousand in a shared folder must not flood the log:
+  // a few show what is there, a count says the rest.
+  for (std::size_t i = 0; i < left_alone.size() && i < kNamedLeftAlone; ++i) {
+    notes_.push_back(left_alone[i] + " is named like a leftover of a killed run but is not one; left alone");
+  }
+  if (left_alone.size() > kNamedLeftAlone) {
+    const std::size_t more = left_alone.size() - kNamedLeftAlone;
+    std::string folder = place_.folder_path;
+    if (folder.empty()) folder = ".";
+    if (folder.size() > 1) folder.pop_back();  // its separator
+    notes_.push_back(folder + ": " + std::to_string(more) +
+                     (more == 1 ? " more file named like a leftover of a killed run but not one"
+                                : " more files named like leftovers of killed runs but not ones") +
+                     "; left alone, not shown");
+  }
 }
 
 bool FileReplacement::Write(const char* data, std::size_t size) {
@@ -211,14 +232,16 @@ ReplaceOutcome FileReplacement::Commit() {
   }
   if (const SystemError error = StopFlushing()) return Fail(error);
   if (way_ == ReplaceWay::Replace || way_ == ReplaceWay::InPlace) {
-    // Runs that put a page in place at once take turns by the old page's
-    // lock (the settings file's is held since Open), from the check that the
-    // name still holds it to its removal: so the one run that replaces a page
-    // is the one that finds it still there, no run ever swaps another's page
-    // back out, and no run's leftover sweep takes an old page for a leftover
-    // while it is out of its place. A file system without locks goes on
-    // without.
-    if (purpose_ == ReplacePurpose::Page && IsBusy(LockTarget())) {
+    // Runs that put a page in place at once take turns (the settings file's
+    // turn is held since Open), from the check that the name still holds the
+    // old page to its removal: so the one run that replaces a page is the
+    // one that finds it still there, no run ever swaps another's page back
+    // out, no run's leftover sweep takes an old page for a leftover while it
+    // is out of its place, and copies in place never interleave. Only what
+    // an account that may write the page can open decides the turn: a
+    // reader's lock of the page itself counts for nothing. Where there are
+    // no turns, the checks of identity alone.
+    if (purpose_ == ReplacePurpose::Page && IsBusy(TakeTurn())) {
       Abandon();
       return ReplaceOutcome::Locked;
     }
@@ -338,8 +361,17 @@ ReplaceOutcome FileReplacement::Publish(bool& refused) {
   return ReplaceOutcome::Done;
 }
 
-SystemError FileReplacement::LockTarget() {
-  return WaitForLock([this] { return system_.TryLock(target_, true); });
+SystemError FileReplacement::TakeTurn() {
+  if (turn_ != sysfile::kNoFile) return SystemError();
+  if (!FindPlace()) return SystemError();
+  // A turn file made in an append-only folder could never be removed again:
+  // one is used there only where it is already.
+  const SystemError error = system_.TakeTurn(place_, facts_.owner, true, !system_.IsAppendOnly(place_), true, turn_);
+  // The old file's own lock as well, without waiting and whoever else holds
+  // it: what marks it a live run's while it is out of its place, for the
+  // sweeps of runs that have no turns here.
+  if (!IsBusy(error)) system_.TryLock(target_, true);
+  return IsBusy(error) ? error : SystemError();
 }
 
 bool FileReplacement::Unsettled() const {
@@ -370,6 +402,7 @@ void FileReplacement::Abandon() {
     system_.ClosePlace(place);
   }
   created_ = false;
+  system_.EndTurn(place_, turn_, true);
   system_.Close(target_);
   system_.ClosePlace(place_);
   placed_ = false;

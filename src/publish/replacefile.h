@@ -37,7 +37,7 @@ enum class ReplacePurpose {
   // the process may not open for writing or that no one has the right to
   // write (mode without any write bit; read-only attribute on Windows), never
   // one that is no longer the file `expected` describes, and never to fewer
-  // bytes than it has. Runs take turns by the file's lock.
+  // bytes than it has. Runs take turns by its turn file's lock.
   Settings,
 };
 
@@ -76,7 +76,7 @@ class FileReplacement : public ByteSink {
   // empty when missing: a page, or a settings file that was missing when
   // read) and prepares its replacement; `path` is text in `page`. For ReplacePurpose::Settings,
   // `expected` is the file as it was read (exists == false: there was none),
-  // and the file's exclusive lock is held from here to the end. No byte of
+  // and the file's turn is held from here to the end. No byte of
   // the old file changes here.
   ReplaceOutcome Open(const std::string& path, ReplacePurpose purpose, const CodePage& page,
                       const FileIdentity* expected = nullptr);
@@ -101,18 +101,26 @@ class FileReplacement : public ByteSink {
   // The system's description of the error that ended Open, Write or Commit.
   const std::string& ErrorText() const { return error_; }
 
-  // Sentences for the log about files of the folder that Open left alone,
-  // each naming one (named like a new file of this program's, not one).
+  // Sentences for the log about files of the folder that Open left alone
+  // (named like a new file of this program's, not one): one naming each of
+  // the first kNamedLeftAlone, then one counting the rest.
   const std::vector<std::string>& Notes() const { return notes_; }
+  static constexpr std::size_t kNamedLeftAlone = 5;
 
  private:
   // Ends the replacement with the system's `error`, captured where the call
   // that failed returned, or with one the policy raises itself.
   ReplaceOutcome Fail(SystemError error);
   ReplaceOutcome Fail(sysfile::Why why);
-  // Takes the file's exclusive lock, waiting a while for another holder: an
-  // error that IsBusy when it held on too long.
-  SystemError LockTarget();
+  // Takes this file's turn among the runs that write it, exclusive, waiting a
+  // while for another holder: an error that IsBusy when it held on too long.
+  // None when the turn is held, and none where there are no turns (no place,
+  // no turn file that only writers can hold, a file system without locks):
+  // the checks of identity alone then.
+  SystemError TakeTurn();
+  // Sweeps the leftovers of killed runs in place_'s folder, under the turn,
+  // and notes what is named like one but is not.
+  void Sweep();
   // Prepares the copy in place: the new contents staged in a new file of the
   // file's own folder (`beside`, where one can be made there), else of the
   // system's folder of temporary files. `beside` is false once the file's
@@ -125,7 +133,7 @@ class FileReplacement : public ByteSink {
   // `refused` set where the system won't and the old file is to be written
   // in place.
   ReplaceOutcome Publish(bool& refused);
-  // Finds place_ once, and sweeps the leftovers of killed runs there.
+  // Finds place_ once.
   bool FindPlace();
   // True for a settings file that a save may be writing just now.
   bool Unsettled() const;
@@ -142,6 +150,7 @@ class FileReplacement : public ByteSink {
   sysfile::Facts facts_;                       // what it was when opened
   bool placed_ = false;                        // place_ was found
   sysfile::Place place_;
+  sysfile::Native turn_ = sysfile::kNoFile;  // the turn file, while this run's turn is held
   sysfile::Fresh fresh_;
   std::uint64_t written_ = 0;  // bytes written so far
   std::uint64_t started_ = 0;  // of which the disk was asked to start writing out

@@ -32,15 +32,15 @@ struct ReadSettings {
   FileText file;
   FileIdentity identity;  // the file as read, for the save to find it unchanged
   bool may_save = false;
-  bool lock_busy = false;  // read while another run held the file's lock
+  bool lock_busy = false;  // read while another held the turn of the runs that write it
 };
 
 // `shown` is the file's name in messages.
-ReadSettings ReadAndDecode(const std::string& path, const std::string& shown, Diagnostics& say) {
+ReadSettings ReadAndDecode(const std::string& path, const std::string& shown, const CodePage& page, Diagnostics& say) {
   ReadSettings settings;
   std::string bytes, reason;
   SystemError error;
-  const ReadWholeResult read = ReadWholeFile(path, bytes, &error, &settings.identity, &settings.lock_busy);
+  const ReadWholeResult read = ReadWholeFile(path, bytes, &error, &settings.identity, &settings.lock_busy, &page);
   switch (read) {
     case ReadWholeResult::Read:
     case ReadWholeResult::Missing: break;
@@ -66,10 +66,12 @@ ReadSettings ReadAndDecode(const std::string& path, const std::string& shown, Di
 // Writes binding's edits to the file in one go.
 void Save(const std::string& path, const std::string& shown, const CodePage& page, ReadSettings& settings,
           const IniFile& ini, Diagnostics& say) {
+  // Only an account that may write the file can hold its turn, but not
+  // only a run of this program: the note says what is known.
   const std::string held_too_long =
-      "settings file " + shown + " stayed locked by another run; the keys it lacks were not added";
-  // A file read while another run held its lock is not written back: that
-  // run may have been writing it, and may be still.
+      "settings file " + shown + " stayed locked by another process; the keys it lacks were not added";
+  // A file read while another held its turn is not written back: that may
+  // have been a run writing it, still at work.
   if (settings.lock_busy) {
     say.Say(held_too_long);
     return;
@@ -105,7 +107,7 @@ ReportFragments LoadReportFragments(const std::string& settings_path, const std:
   // Messages name the file actually read, which for a link (the Debian
   // package's, reaching /etc) is the one the operator edits.
   const std::string shown = NameThroughLinks(settings_path);
-  ReadSettings settings = ReadAndDecode(settings_path, shown, say);
+  ReadSettings settings = ReadAndDecode(settings_path, shown, page, say);
   IniFile ini(settings.file.Text(), page);
   ReportFragments fragments = BindReportFragments(ini, start, page);
   // Binding works on the contents in memory; the file is written once, and

@@ -16,7 +16,9 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -537,6 +539,104 @@ TEST_F(Publication, TheLeftoverSweepRemovesOnlyWhatThisProgramMade) {
   }
 }
 
+// Planted by another user by the thousand in a shared folder, names like
+// those of the new files can't flood the log: a few are named, a line counts
+// the rest, and all are left where they are.
+TEST_F(Publication, PlantedLeftoverNamesAreNamedAFewThenCounted) {
+  const std::string folder = fs::canonical(dir_.path()).string() + "/pages";
+  fs::create_directory(folder);
+  const std::string page = folder + "/page.htm";
+  WriteFile(page, short_page_);
+  std::set<std::string> planted;
+  while (planted.size() < 300) planted.insert(cr::sysfile::NewFileName("page.htm", 255));
+  for (const std::string& name : planted) ASSERT_EQ(::mkfifo((folder + "/" + name).c_str(), 0600), 0);
+  const std::set<std::string> before = Entries(folder);
+
+  const ProcessResult r = Run({"long.csv", page});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Output(page), long_page_);
+  EXPECT_EQ(Entries(folder), before);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(r.err.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 6u) << r.err.substr(0, 2000);
+  for (std::size_t i = 0; i < 5; ++i) {
+    const std::string before_name = "closure-report: " + folder + "/";
+    const std::string after_name = " is named like a leftover of a killed run but is not one; left alone";
+    ASSERT_GT(lines[i].size(), before_name.size() + after_name.size()) << lines[i];
+    EXPECT_EQ(lines[i].substr(0, before_name.size()), before_name);
+    EXPECT_EQ(lines[i].substr(lines[i].size() - after_name.size()), after_name);
+    const std::string name =
+        lines[i].substr(before_name.size(), lines[i].size() - before_name.size() - after_name.size());
+    EXPECT_EQ(planted.count(name), 1u) << lines[i];
+  }
+  EXPECT_EQ(lines[5], "closure-report: " + folder +
+                          ": 295 more files named like leftovers of killed runs but not ones; left alone, not shown");
+}
+
+// Any user may read the page and the settings file (0644, as a web server's
+// and a package's are), and so hold their locks; in a shared folder another
+// user may plant a file under the name of the turn file and hold its lock.
+// None of it delays or stops a run: each replaces its page and completes
+// the settings file at once.
+TEST_F(Publication, LocksThatReadersHoldNeverStopARun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to hold the locks as another user";
+  fs::create_directory(File("shared"));
+  const std::string sticky = StickyFolder(File("shared"));
+  const std::string page = File("short.htm"), shared_page = sticky + "/page.htm";
+  WriteFile(shared_page, short_page_);
+  const std::string planted = sticky + "/" + cr::sysfile::TurnFileName("page.htm", 255);
+  const std::string incomplete = "; the operator's\r\n";
+  WriteFile(Settings(), incomplete);
+  for (const std::string& file : {page, shared_page, Settings()}) ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  ::chmod(dir_.path().c_str(), 0755);
+
+  // The reader: a user of no group, with read permission only.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    ::close(ready[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(4242, 4242, 4242) != 0 || ::setresuid(4242, 4242, 4242) != 0) {
+      ::_exit(1);
+    }
+    for (const std::string& file : {page, shared_page, Settings()}) {
+      const int fd = ::open(file.c_str(), O_RDONLY);
+      if (fd < 0 || ::flock(fd, LOCK_SH) != 0) ::_exit(2);
+    }
+    const int theirs = ::open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (theirs < 0 || ::fchmod(theirs, 0666) != 0 || ::flock(theirs, LOCK_EX) != 0) ::_exit(3);
+    if (::write(ready[1], "!", 1) != 1) ::_exit(4);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char said = 0;
+  const bool holding = ::read(ready[0], &said, 1) == 1;
+  ::close(ready[0]);
+  if (holding) {
+    for (const std::string& target : {page, shared_page}) {
+      SCOPED_TRACE(target);
+      const ProcessResult r = Run({"long.csv", target});
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, "Completed successfully.\n");
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(Output(target), long_page_);
+    }
+    const std::string completed = ReadFile(Settings());
+    EXPECT_EQ(completed.rfind(incomplete, 0), 0u);
+    EXPECT_NE(completed.find("HtmlClose="), std::string::npos) << "the keys it lacked added";
+    struct stat st {};
+    EXPECT_EQ(::lstat(planted.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4242u) << "the planted file left as it was";
+  }
+  ::kill(reader, SIGKILL);
+  int status = -1;
+  ::waitpid(reader, &status, 0);
+  ASSERT_TRUE(holding) << "the reader could not hold the locks: exit " << WEXITSTATUS(status);
+}
+
 // Four runs at once on one page, round after round: the page is always that
 // of a run that ended with status 0, every run that lost says why, and
 // nothing is left beside the page.
@@ -640,6 +740,12 @@ TEST_F(Publication, ARunKilledAtAnyMomentLeavesAWholePage) {
     EXPECT_TRUE(page == short_page_ || page == big_page) << "run " << run << ": a page of " << page.size() << " bytes";
     for (const std::string& name : Entries(dir_.path())) {
       if (before.count(name)) continue;
+      // A run killed in its turn leaves the turn's empty file, which the
+      // next run's turn removes.
+      if (name == cr::sysfile::TurnFileName("short.htm", 255)) {
+        EXPECT_EQ(ReadFile(File(name)), "");
+        continue;
+      }
       ++strays;
       EXPECT_EQ(name.rfind(".short.htm.", 0), 0u) << name;
       // The new page before the swap, the old one after it.
@@ -650,6 +756,8 @@ TEST_F(Publication, ARunKilledAtAnyMomentLeavesAWholePage) {
   }
   EXPECT_LE(strays, 2) << "a new file has a name only for the moment of the swap";
   EXPECT_EQ(Output(Settings()), settings_);
+  ASSERT_EQ(Run({"short.csv", "short.htm"}).status, 0);
+  EXPECT_EQ(Entries(dir_.path()), before) << "a turn's file left by a killed run goes with the next run";
 }
 #endif
 

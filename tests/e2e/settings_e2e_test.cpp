@@ -16,6 +16,7 @@
 #endif
 
 #include "e2e.h"
+#include "os/replacefile_system.h"
 
 namespace crtest {
 namespace {
@@ -407,15 +408,18 @@ TEST_F(OperatorsSettings, AnOperatorsSaveDuringARunIsNeverLost) {
   }
 }
 
-TEST_F(OperatorsSettings, ALockHeldTooLongMeansNoWriteBack) {
-  const int held = ::open(Settings().c_str(), O_RDONLY);
+// The turn of the runs that write the file, held by another process of an
+// account that may write it (a hung run), for longer than a run ever takes.
+TEST_F(OperatorsSettings, ATurnHeldTooLongMeansNoWriteBack) {
+  const std::string turn = File(cr::sysfile::TurnFileName("closure-report.ini", 255));
+  const int held = ::open(turn.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   const ProcessResult r = Run({"in.csv", "out.htm"});
   ::close(held);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Completed successfully.\n");
   EXPECT_EQ(r.err, std::string(kProgramName) + ": settings file " + Settings() +
-                       " stayed locked by another run; the keys it lacks were not added\n");
+                       " stayed locked by another process; the keys it lacks were not added\n");
   EXPECT_EQ(ReadFile(Settings()), operators_);
   EXPECT_NE(ReadFile(File("out.htm")).find("<h1>Storm closings"), std::string::npos);
 }

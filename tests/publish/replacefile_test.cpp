@@ -287,6 +287,61 @@ TEST(Replacement, NamedNewFilesOfDeadRunsAreRemovedAndLiveOnesKept) {
   EXPECT_EQ(crtest::ReadFile(path), "new");
 }
 
+// Runs take turns only by what an account that may write the page can open:
+// the turn file, its owner's alone. A lock of the page itself, or of a file
+// that others may open planted under the turn file's name, is any reader's
+// and counts for nothing; a turn that another writer holds is waited for,
+// and then the page is left as it was. Until it is the page, a new file is
+// its owner's alone: no one else can open it, nor hold its lock.
+TEST(Replacement, OnlyWhatWritersCanOpenDecidesTheTurn) {
+  RestoreCalls restore;
+  Failing(Calls().openat, EOPNOTSUPP, Unnamed);  // new files with names, to be looked at
+  struct Case {
+    const char* name;
+    mode_t turn_file;  // a file so named, locked by the test; 0: none, the page locked
+    ReplaceOutcome outcome;
+  };
+  for (const Case& c : {Case{"the_page_locked", 0, ReplaceOutcome::Done},
+                        Case{"a_turn_file_others_may_open", 0644, ReplaceOutcome::Done},
+                        Case{"a_turn_held_by_a_writer", 0600, ReplaceOutcome::Locked}}) {
+    SCOPED_TRACE(c.name);
+    crtest::TempDir dir;
+    const std::string path = dir / "page.htm";
+    crtest::WriteFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const std::string turn = dir / sysfile::TurnFileName("page.htm", 255);
+    const int held =
+        c.turn_file != 0 ? ::open(turn.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600) : ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    if (c.turn_file != 0) {
+      ASSERT_EQ(::fchmod(held, c.turn_file), 0);
+    }
+    ASSERT_EQ(::flock(held, c.turn_file != 0 ? LOCK_EX : LOCK_SH), 0);
+
+    FileReplacement page;
+    ASSERT_EQ(page.Open(path, ReplacePurpose::Page, kSingleByte), ReplaceOutcome::Done);
+    int fresh = 0;
+    for (const std::string& name : Entries(dir.path())) {
+      if (name.rfind(".page.htm.closure-report-new.", 0) != 0) continue;
+      ++fresh;
+      struct stat st {};
+      ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << "a new file is its owner's alone";
+    }
+    EXPECT_EQ(fresh, 1);
+    ASSERT_TRUE(page.Write("new", 3));
+    EXPECT_EQ(page.Commit(), c.outcome);
+    ::close(held);
+    EXPECT_EQ(crtest::ReadFile(path), c.outcome == ReplaceOutcome::Done ? "new" : "old");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "the page's mode, once it is the page";
+    std::set<std::string> left{"page.htm"};
+    if (c.turn_file != 0) left.insert(sysfile::TurnFileName("page.htm", 255));
+    EXPECT_EQ(Entries(dir.path()), left) << "nothing of the run's left, another's file left alone";
+  }
+}
+
 // Runs that publish one page at once. Each pauses after every exchange, so
 // that the others exchange, check and sweep in between; in one half of the
 // rounds the new files have names from the start, so that the leftover sweep

@@ -193,7 +193,7 @@ TEST(WindowsRoads, AnAbandonedReplacementLeavesNoNewFile) {
   FileReplacement file(windows);
   ASSERT_EQ(file.Open(path, ReplacePurpose::Settings, CodePage::SingleByte(), &read), ReplaceOutcome::Done);
   ASSERT_TRUE(file.Write("[HTML]\nFooter=\n", 15));
-  EXPECT_EQ(Entries(dir.path()).size(), 2u) << "the new file, named, beside the old";
+  EXPECT_EQ(Entries(dir.path()).size(), 3u) << "the new file, named, beside the old, and the turn's file";
   file.Abandon();
   EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"s.ini"});
   EXPECT_EQ(crtest::ReadFile(path), "[HTML]\n");
