@@ -584,12 +584,15 @@ TEST_F(Publication, LocksThatReadersHoldNeverStopARun) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to hold the locks as another user";
   fs::create_directory(File("shared"));
   const std::string sticky = StickyFolder(File("shared"));
-  const std::string page = File("short.htm"), shared_page = sticky + "/page.htm";
+  // A page, one in a shared folder, and one with two names (written in place).
+  const std::string page = File("short.htm"), shared_page = sticky + "/page.htm", linked = File("linked.htm");
   WriteFile(shared_page, short_page_);
+  WriteFile(linked, short_page_);
+  fs::create_hard_link(linked, File("alias.htm"));
   const std::string planted = sticky + "/" + cr::sysfile::TurnFileName("page.htm", 255);
   const std::string incomplete = "; the operator's\r\n";
   WriteFile(Settings(), incomplete);
-  for (const std::string& file : {page, shared_page, Settings()}) ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  for (const std::string& file : {page, shared_page, linked, Settings()}) ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
   ::chmod(dir_.path().c_str(), 0755);
 
   // The reader: a user of no group, with read permission only.
@@ -601,7 +604,7 @@ TEST_F(Publication, LocksThatReadersHoldNeverStopARun) {
     if (::setgroups(0, nullptr) != 0 || ::setresgid(4242, 4242, 4242) != 0 || ::setresuid(4242, 4242, 4242) != 0) {
       ::_exit(1);
     }
-    for (const std::string& file : {page, shared_page, Settings()}) {
+    for (const std::string& file : {page, shared_page, linked, Settings()}) {
       const int fd = ::open(file.c_str(), O_RDONLY);
       if (fd < 0 || ::flock(fd, LOCK_SH) != 0) ::_exit(2);
     }
@@ -616,7 +619,7 @@ TEST_F(Publication, LocksThatReadersHoldNeverStopARun) {
   const bool holding = ::read(ready[0], &said, 1) == 1;
   ::close(ready[0]);
   if (holding) {
-    for (const std::string& target : {page, shared_page}) {
+    for (const std::string& target : {page, shared_page, linked}) {
       SCOPED_TRACE(target);
       const ProcessResult r = Run({"long.csv", target});
       EXPECT_EQ(r.status, 0);
@@ -624,6 +627,7 @@ TEST_F(Publication, LocksThatReadersHoldNeverStopARun) {
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(Output(target), long_page_);
     }
+    EXPECT_EQ(Output(File("alias.htm")), long_page_);
     const std::string completed = ReadFile(Settings());
     EXPECT_EQ(completed.rfind(incomplete, 0), 0u);
     EXPECT_NE(completed.find("HtmlClose="), std::string::npos) << "the keys it lacked added";
