@@ -400,6 +400,32 @@ TEST(Replacement, RunsPublishingOnePageAtOnceNeverPublishAFailedRunsPage) {
 
 #endif
 
+// A turn is held by one at a time, exclusive or shared, on every system, and
+// its file goes when the turn ends.
+TEST(Replacement, ATurnIsOnesAtATimeAndGoesWithIt) {
+  crtest::TempDir dir;
+  const std::string path = dir / "page.htm";
+  crtest::WriteFile(path, "old");
+  sysfile::Native file = sysfile::kNoFile, first = sysfile::kNoFile, second = sysfile::kNoFile;
+  bool created = false;
+  ASSERT_FALSE(sysfile::OpenTarget(path, false, false, file, created));
+  sysfile::Place place;
+  ASSERT_FALSE(sysfile::FindPlace(file, path, kSingleByte, place));
+  EXPECT_TRUE(IsMissing(sysfile::TakeTurn(place, 0, false, false, false, second))) << "no turn file, no turn";
+  ASSERT_FALSE(sysfile::TakeTurn(place, 0, true, true, false, first));
+  EXPECT_TRUE(IsBusy(sysfile::TakeTurn(place, 0, true, true, false, second)));
+  EXPECT_TRUE(IsBusy(sysfile::TakeTurn(place, 0, false, false, false, second)));
+  EXPECT_EQ(second, sysfile::kNoFile);
+  sysfile::EndTurn(place, first, true);
+  EXPECT_EQ(first, sysfile::kNoFile);
+  EXPECT_TRUE(IsMissing(sysfile::TakeTurn(place, 0, false, false, false, second))) << "its file gone with it";
+  sysfile::Close(file);
+  sysfile::ClosePlace(place);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"page.htm"});
+}
+
 // A run reading the settings file while another publishes it: the new file
 // takes the name, the reader finishes the old file whole, and nothing else is
 // left in the folder.
