@@ -31,7 +31,7 @@ install(FILES ${closure_report_operator_docs} DESTINATION ${docdir}/docs COMPONE
 # names the list and the page for the units and the cron job alike.
 install(FILES contrib/debian/default DESTINATION /etc/default RENAME closure-report COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES contrib/systemd/closure-report.service contrib/systemd/closure-report.timer
-              contrib/systemd/closure-report.path contrib/systemd/closure-report-alert.service
+              contrib/systemd/closure-report.path contrib/systemd/closure-report-alert@.service
         DESTINATION /lib/systemd/system COMPONENT deb EXCLUDE_FROM_ALL)
 install(PROGRAMS contrib/systemd/closure-report-generator DESTINATION /lib/systemd/system-generators
         COMPONENT deb EXCLUDE_FROM_ALL)

@@ -220,16 +220,16 @@ echo "  closure-report[1]: closure-report: a note"
 FAKE
 printf '#!/bin/sh\nprintf "%%s\\n" "$*" >%s/sendmail.args\ncat >%s/sent\n' "$t" "$t" >"$t/bin/sendmail"
 chmod 0755 "$t/bin/systemctl" "$t/bin/sendmail"
-env -i PATH="$t/bin:/usr/bin:/bin" sh "$t/alert" || fail "the alert: status $?"
+env -i PATH="$t/bin:/usr/bin:/bin" sh "$t/alert" closure-report.service || fail "the alert: status $?"
 [ "$(cat "$t/sendmail.args")" = "-t -oi" ] || fail "the alert called sendmail with: $(cat "$t/sendmail.args")"
-if ! grep -qx 'To: root' "$t/sent" || ! grep -q '^Subject: closure-report: the scheduled run failed on ' "$t/sent" ||
-  ! grep -qx 'systemctl status --no-pager --full --lines=30 closure-report.service' "$t/sent" ||
+if ! grep -qx 'To: root' "$t/sent" || ! grep -q '^Subject: closure-report: closure-report.service failed on ' "$t/sent" ||
+  ! grep -qx 'systemctl status --no-pager --full --lines=30 -- closure-report.service' "$t/sent" ||
   ! grep -qx '  closure-report\[1\]: closure-report: a note' "$t/sent"; then
   fail "the alert's mail: $(cat "$t/sent")"
 fi
 rm "$t/bin/sendmail"
 : >"$t/syslog"
-if env -i PATH="$t/bin:/usr/bin:/bin" sh "$t/alert"; then fail "the alert without a mail program succeeded"; fi
+if env -i PATH="$t/bin:/usr/bin:/bin" sh "$t/alert" closure-report.service; then fail "the alert without a mail program succeeded"; fi
 grep -q "^closure-report: the scheduled run failed, and no mail was sent: $t/bin/sendmail is not there" "$t/syslog" ||
   fail "the alert without a mail program: $(cat "$t/syslog")"
 echo "the alert of a failed systemd run: mailed to root; without a mail program, an alert record and a failure"
