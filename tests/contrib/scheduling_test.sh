@@ -99,9 +99,14 @@ generator_outcome() {
   local err service
   err=$(sh "$t/generator" "$t/generated" "$t/early" "$t/late" 2>&1) || fail "generator: status $?"
   service="$t/generated/closure-report.service.d/50-paths.conf"
-  if grep -q '^AssertPathExists=!' "$service"; then
+  if grep -q '^ExecStart=/bin/sh -c "cat .*/closure-report.refused >&2; exit 1"$' "$service"; then
     [ ! -e "$t/generated/closure-report.path.d/50-paths.conf" ] || fail "generator: a refused file still watched"
-    echo "refused $(sed -n 's/^closure-report-generator: \(.*\); closure-report.service will not start$/\1/p' <<<"$err")"
+    # What each start of the service prints, as its ExecStart= does it.
+    local said
+    said=$(sh -c "$(sed -n 's/^ExecStart=\/bin\/sh -c "\(.*\)"$/\1/p' "$service")" 2>&1) && fail "generator: the refusing start ended with status 0"
+    [ "closure-report-generator: ${said%; the run was not started}; closure-report.service will not start" = "$err" ] ||
+      fail "generator: printed \"$err\", its service says \"$said\""
+    echo "refused ${said%; the run was not started}"
     return
   fi
   [ -z "$err" ] || fail "generator: printed $err"
