@@ -110,12 +110,12 @@ generator_outcome() {
     return
   fi
   [ -z "$err" ] || fail "generator: printed $err"
-  local list page missing tz
+  local list page options tz
   list=$(sed -n 's/^Environment=.*CLOSURE_LIST=\([^ ]*\).*/\1/p' "$service")
   page=$(sed -n 's/^Environment=.*CLOSURE_PAGE=\([^ ]*\).*/\1/p' "$service")
-  missing=$(sed -n 's/^Environment=.*CLOSURE_MISSING_LIST=\([^ ]*\).*/\1/p' "$service")
+  options=$(sed -n 's/^Environment=.*CLOSURE_REPORT_OPTIONS=\([^ ]*\).*/\1/p' "$service")
   tz=$(sed -n 's/^Environment=TZ=//p' "$service")
-  echo "run --missing-list=$missing $list $page ${tz:-unset}"
+  echo "run ${options:+$options }$list $page ${tz:-unset}"
   echo "asserts $(sed -n 's/^AssertPathIsDirectory=//p' "$service" | paste -sd' ')" >"$t/asserts"
 }
 
@@ -133,7 +133,7 @@ rows=(
   "CLOSURE_LIST=%L$cr\nCLOSURE_PAGE=%P$cr\n|$run_default"
   "CLOSURE_LIST=%L  \nCLOSURE_PAGE=%P$tab\n|$run_default"
   "CLOSURE_LIST=/elsewhere.csv\nCLOSURE_LIST=%L\nCLOSURE_PAGE=%P\n|$run_default"
-  "CLOSURE_LIST=%L\nCLOSURE_PAGE=%P\nCLOSURE_MISSING_LIST=clear\nTZ=Europe/Berlin\n|run --missing-list=clear $list $page Europe/Berlin"
+  "CLOSURE_LIST=%L\nCLOSURE_PAGE=%P\nCLOSURE_MISSING_LIST=clear\nTZ=Europe/Berlin\n|run $list $page Europe/Berlin"
   "CLOSURE_LIST=%L\nCLOSURE_PAGE=%P\nCLOSURE_MISSING_LIST='keep'$cr\n|$run_default"
   "CLOSURE_LIST=%L # the export\nCLOSURE_PAGE=%P\n|refuse CLOSURE_LIST is \"$list # the export\", not a full path of plain characters"
   "CLOSURE_LIST=%L;\nCLOSURE_PAGE=%P\n|refuse CLOSURE_LIST is \"$list;\", not a full path"
