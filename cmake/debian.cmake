@@ -31,11 +31,15 @@ install(FILES ${closure_report_operator_docs} DESTINATION ${docdir}/docs COMPONE
 # names the list and the page for the units and the cron job alike.
 install(FILES contrib/debian/default DESTINATION /etc/default RENAME closure-report COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES contrib/systemd/closure-report.service contrib/systemd/closure-report.timer
-              contrib/systemd/closure-report.path
+              contrib/systemd/closure-report.path contrib/systemd/closure-report-alert@.service
         DESTINATION /lib/systemd/system COMPONENT deb EXCLUDE_FROM_ALL)
 install(PROGRAMS contrib/systemd/closure-report-generator DESTINATION /lib/systemd/system-generators
         COMPONENT deb EXCLUDE_FROM_ALL)
-install(PROGRAMS contrib/cron/closure-report-cron DESTINATION ${libdir} COMPONENT deb EXCLUDE_FROM_ALL)
+# The cron job and the generator read /etc/default/closure-report through
+# one shared file of shell functions, sourced by both.
+install(PROGRAMS contrib/cron/closure-report-cron contrib/systemd/closure-report-alert DESTINATION ${libdir}
+        COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES contrib/common/closure-report-defaults DESTINATION ${libdir} COMPONENT deb EXCLUDE_FROM_ALL)
 # Not in /etc/cron.d, where cron would run it at once: the operator copies
 # it there to schedule by cron instead of by the timer.
 install(FILES contrib/cron/closure-report DESTINATION /usr/share/closure-report RENAME cron COMPONENT deb

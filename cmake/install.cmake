@@ -36,31 +36,40 @@ configure_file(man/closure-report.1 ${closure_report_man} @ONLY)
 
 install(TARGETS closure-report RUNTIME DESTINATION . COMPONENT program)
 
-# Files an operator edits in the program's folder: the sample settings file,
-# as closure-report.ini beside the program, and on Windows the Task
-# Scheduler wrapper, which starts the program beside itself. On Windows the
-# settings file gets CR LF line ends, which every editor there shows as lines.
+# Files an operator edits in the program's folder: the settings file beside
+# the program, and on Windows the Task Scheduler wrapper, which starts the
+# program beside itself. No package and no install carries them under their
+# own names, so that unpacking an archive over an installed copy, or
+# installing again, never replaces an edited one: each goes in as a sample,
+# closure-report.ini.sample and closure-report.cmd.sample, renewed each time,
+# and `cmake --install` (the component `settings`, which the archives leave
+# out) copies a sample to its own name only where no file of that name is
+# there yet. On Windows the settings file gets CR LF line ends, which every
+# editor there shows as lines.
 if(WIN32)
-  configure_file(examples/closure-report.ini ${CMAKE_CURRENT_BINARY_DIR}/package/closure-report.ini
+  configure_file(examples/closure-report.ini ${CMAKE_CURRENT_BINARY_DIR}/package/closure-report.ini.sample
                  @ONLY NEWLINE_STYLE CRLF)
-  set(closure_report_site_files ${CMAKE_CURRENT_BINARY_DIR}/package/closure-report.ini
-      ${PROJECT_SOURCE_DIR}/contrib/windows/closure-report.cmd)
+  configure_file(contrib/windows/closure-report.cmd ${CMAKE_CURRENT_BINARY_DIR}/package/closure-report.cmd.sample
+                 COPYONLY)
+  set(closure_report_site_files ${CMAKE_CURRENT_BINARY_DIR}/package/closure-report.ini.sample
+      ${CMAKE_CURRENT_BINARY_DIR}/package/closure-report.cmd.sample)
 else()
-  set(closure_report_site_files ${PROJECT_SOURCE_DIR}/examples/closure-report.ini)
+  configure_file(examples/closure-report.ini ${CMAKE_CURRENT_BINARY_DIR}/package/closure-report.ini.sample COPYONLY)
+  set(closure_report_site_files ${CMAKE_CURRENT_BINARY_DIR}/package/closure-report.ini.sample)
 endif()
-install(CODE "set(closure_report_site_files \"${closure_report_site_files}\")" COMPONENT program)
+install(FILES ${closure_report_site_files} DESTINATION . COMPONENT program)
+install(CODE "set(closure_report_site_files \"${closure_report_site_files}\")" COMPONENT settings)
 install(CODE [[
-  # A file already there is the operator's: installing again keeps it and
-  # puts the new one beside it, with ".new" added to its name.
-  foreach(file IN LISTS closure_report_site_files)
-    get_filename_component(name "${file}" NAME)
+  foreach(sample IN LISTS closure_report_site_files)
+    get_filename_component(name "${sample}" NAME)
+    string(REGEX REPLACE "\\.sample$" "" name "${name}")
     if(EXISTS "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${name}")
-      file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}" TYPE FILE RENAME "${name}.new" FILES "${file}")
+      message(STATUS "Kept: $ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${name} (the new sample is ${name}.sample)")
     else()
-      file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}" TYPE FILE FILES "${file}")
+      file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}" TYPE FILE RENAME "${name}" FILES "${sample}")
     endif()
   endforeach()
-]] COMPONENT program)
+]] COMPONENT settings)
 
 install(FILES LICENSE README.md CHANGELOG.md examples/closures.csv DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
 # The operator's documents, in a docs folder as in the source, so that the

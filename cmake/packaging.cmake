@@ -19,7 +19,9 @@ else()
 endif()
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
 
-# Which install components go into which package (see cmake/install.cmake).
+# Which install components go into which package (see cmake/install.cmake):
+# not `settings`, the first install's copies of the samples, so that an
+# archive unpacked over an installed copy never replaces an edited file.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/package/cpack-generator.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "
 set(build \"${CMAKE_CURRENT_BINARY_DIR}\")
