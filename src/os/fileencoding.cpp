@@ -243,21 +243,28 @@ CodePageSource::CodePageSource(ByteSource& file) : file_(file) {}
 CodePageSource::~CodePageSource() = default;
 
 bool CodePageSource::Start() {
-  // Up to two bytes tell a UTF-16 mark; a short read may bring one of them.
-  char two[2];
-  while (head_.size() < 2) {
-    const std::int64_t n = file_.Read(two, 2 - head_.size());
+  // Up to four bytes tell a byte-order mark; a short read may bring a part.
+  char four[4];
+  while (head_.size() < 4) {
+    const std::int64_t n = file_.Read(four, 4 - head_.size());
     if (n < 0) return false;
     if (n == 0) break;
-    head_.append(two, static_cast<std::size_t>(n));
+    head_.append(four, static_cast<std::size_t>(n));
   }
-  if (head_ == "\xFF\xFE" || head_ == "\xFE\xFF") {
-    // UTF-32's little-endian mark begins like UTF-16's; such a file reads
-    // as UTF-16 with NUL characters, which is as good as any guess.
+  // UTF-32, as the settings file: refused, not guessed at. Its little-endian
+  // mark begins like UTF-16's, and read as UTF-16 it would put a NUL
+  // between every two characters of the page.
+  if (head_ == std::string_view("\xFF\xFE\0\0", 4) || head_ == std::string_view("\0\0\xFE\xFF", 4)) {
+    reason_ = "it is UTF-32 text";
+    return false;
+  }
+  const std::string_view mark = std::string_view(head_).substr(0, 2);
+  if (mark == "\xFF\xFE" || mark == "\xFE\xFF") {
     auto converter = std::make_unique<FileText::Converter>();
     if (!converter->Open(&reason_)) return false;
     converter_ = std::move(converter);
     mode_ = head_[0] == '\xFF' ? Mode::Utf16Le : Mode::Utf16Be;
+    raw_ = head_.substr(2);  // the characters after the mark, converted with the rest
     head_.clear();
   } else {
     mode_ = Mode::Plain;

@@ -71,8 +71,9 @@ class FileText {
 
 // A text file's bytes in the program's code page, as it is read: a file that
 // begins with a byte-order mark of UTF-16 (either byte order) is converted
-// character by character, as FileText converts one, less its mark; any
-// other is passed on unchanged.
+// character by character, as FileText converts one, less its mark; one that
+// begins with a mark of UTF-32 (either byte order) fails the first read, as
+// FileText refuses one; any other is passed on unchanged.
 class CodePageSource : public ByteSource {
  public:
   explicit CodePageSource(ByteSource& file);

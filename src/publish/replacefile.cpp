@@ -380,10 +380,15 @@ bool FileReplacement::Unsettled() const {
   // writes would go to the old file once this one took its place. The file
   // system's own clock, read from the new file just written, tells how long
   // ago the file changed, whatever the clock of the machine or of the run.
-  constexpr std::int64_t kSettleSeconds = 10;
   if (purpose_ != ReplacePurpose::Settings || created_ || facts_.identity.size != 0) return false;
+  return ChangedMomentsAgo(facts_.identity.modified);
+}
+
+bool FileReplacement::ChangedMomentsAgo(std::int64_t modified) const {
+  constexpr std::int64_t kSettleSeconds = 10;
+  if (fresh_.file == sysfile::kNoFile) return false;
   const FileIdentity now = IdentityOf(fresh_.file);
-  const std::int64_t since = now.modified - facts_.identity.modified;
+  const std::int64_t since = now.modified - modified;
   return now.exists && since < kSettleSeconds * sysfile::kModifiedPerSecond &&
          since > -kSettleSeconds * sysfile::kModifiedPerSecond;
 }

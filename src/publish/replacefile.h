@@ -101,6 +101,12 @@ class FileReplacement : public ByteSink {
   // The system's description of the error that ended Open, Write or Commit.
   const std::string& ErrorText() const { return error_; }
 
+  // True when `modified` (a time of FileIdentity's) is less than ten seconds
+  // from the last change of the new file, either way: by the clock of the
+  // file system the new contents go to, whatever the clock of the machine or
+  // of the run. False when there is no new file (a page written straight).
+  bool ChangedMomentsAgo(std::int64_t modified) const;
+
   // Sentences for the log about files of the folder that Open left alone
   // (named like a new file of this program's, not one): one naming each of
   // the first kNamedLeftAlone, then one counting the rest.

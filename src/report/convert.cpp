@@ -82,14 +82,13 @@ struct LineTexts {
 };
 
 // Writes the page lines of every line of `input`; true when a closure was
-// listed. The heading line comes once, right before the first closure, and
-// every run of closures opens with its category heading, the first one
-// included: closures of an empty category at the top of the list stand under
-// an empty category heading, as they do anywhere else in it. Lines before the
-// first closure that list nothing (blank or unusable) put nothing on the
-// page.
+// listed. `unusable` receives the count of records skipped as unusable. The heading line comes once, right before the
+// first closure, and every run of closures opens with its category heading, the first one included: closures of an
+// empty category at the top of the list stand under an empty category heading, as they do anywhere else in it. Lines
+// before the first closure that list nothing (blank or unusable) put nothing on the page.
 template <bool kDoubleByte>
-bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, const CodePage& page, ListNotes* notes) {
+bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, const CodePage& page, ListNotes* notes,
+                  std::uint64_t& unusable) {
   // In a code page where a quote or a comma byte would begin a character of
   // two bytes, every line is read field by field.
   const bool fast_road = !page.IsLeadByte('"') && !page.IsLeadByte(',');
@@ -169,13 +168,14 @@ bool ConvertLines(TextWriter& output, LineReader& input, const LineTexts& t, con
                         fields.Sub(org_end, fields.size() - org_end), t.org_close.View()});
     if (output.Failed()) break;
   }
+  unusable = records.Unusable();
   return heading_written;
 }
 
 }  // namespace
 
 ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const ReportFragments& f, const CodePage& page,
-                                 ListNotes* notes) {
+                                 ListNotes* notes, ListTally* tally) {
   auto result = [&]() {
     if (output.Failed()) return ConvertResult::WriteFailed;
     if (input != nullptr && input->Failed()) return ConvertResult::ReadFailed;
@@ -195,8 +195,11 @@ ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const Re
     // so, once. The bytes go to the page as they are all the same.
     if (page.IsUtf8()) input->CheckUtf8();
     const LineTexts texts(f);
-    const bool heading_written = page.IsDoubleByte() ? ConvertLines<true>(output, *input, texts, page, notes)
-                                                     : ConvertLines<false>(output, *input, texts, page, notes);
+    std::uint64_t unusable = 0;
+    const bool heading_written = page.IsDoubleByte()
+                                     ? ConvertLines<true>(output, *input, texts, page, notes, unusable)
+                                     : ConvertLines<false>(output, *input, texts, page, notes, unusable);
+    if (tally != nullptr) *tally = ListTally{heading_written, unusable};
     if (notes != nullptr && input->FirstNonUtf8Line() != 0) {
       notes->Add(input->FirstNonUtf8Line(),
                  "not UTF-8, the character set of the locale, from this line on; its bytes go to the page as they are "

@@ -194,6 +194,9 @@ void AppendQuoted(std::string& out, std::string_view value, const CodePage& page
         continue;
       }
     }
+    // A character that would cross the limit is left out whole: the cut
+    // comes before it, never after the limit.
+    if (at + size > kLimit) break;
     if (size == 1 && IsControl(byte)) {
       hex(byte);
     } else {
@@ -350,10 +353,12 @@ bool RecordReader::Read(SlackView line, LineReader& input, const CodePage& page,
     }
   }
   if (reading_.all_empty) return false;  // an empty row, like a blank line
-  if (number == 1 && IsHeaderRow(reading_, text_)) {
-    note(number, "the first line is a header row (category, organisation, status); skipped");
-    return false;
-  }
+  // The header row a spreadsheet writes first is skipped without a word: it
+  // is what a normal export looks like, and a note on every run would bury
+  // the notes that matter. A first line that names the columns and then has
+  // more fields with text is not recognised: it is read as a record, and the
+  // note on its extra fields tells of it.
+  if (number == 1 && IsHeaderRow(reading_, text_)) return false;
   if (!reading_.usable && std::count(record_text.begin(), record_text.end(), ';') >= 2) {
     // A spreadsheet in a continental locale separates with semicolons. Taken
     // for the separator, one stray line first could make a comma list read
@@ -365,10 +370,14 @@ bool RecordReader::Read(SlackView line, LineReader& input, const CodePage& page,
            "fewer than two separating commas, but semicolons: a list separated by semicolons (a spreadsheet's CSV "
            "in a continental locale) is not read; save it with commas; this line and every one like it skipped");
     }
+    ++unusable_;
     return false;
   }
   if (reading_.Irregular()) note(number, DescribeIrregularities(reading_, text_, page));
-  if (!reading_.usable) return false;
+  if (!reading_.usable) {
+    ++unusable_;
+    return false;
+  }
   if (reading_.lines > 1) {
     // The line breaks in its fields go to the page as every line end does.
     const std::string_view text(text_);

@@ -130,12 +130,16 @@ class RecordReader {
   // irregular record in `notes` (when given), by the number of its first
   // line. True when the record is a closure: Text() and Reading() then hold
   // it, with every line break in a field stored as CR LF, as the page
-  // stores line ends. False for an empty row, a header row or a record with
-  // fewer than three fields. Lines skipped that hold two semicolons (a list
-  // separated by semicolons) are told of once, at the first.
+  // stores line ends. False for an empty row, a header row on the first line
+  // (skipped without a note) or a record with fewer than three fields. Lines
+  // skipped that hold two semicolons (a list separated by semicolons) are
+  // told of once, at the first.
   bool Read(SlackView line, LineReader& input, const CodePage& page, ListNotes* notes);
   const std::string& Text() const { return text_; }
   const LineReading& Reading() const { return reading_; }
+  // How many records read so far were skipped as unusable: neither a
+  // closure, nor an empty row, nor the header row.
+  std::uint64_t Unusable() const { return unusable_; }
 
  private:
   std::string text_;
@@ -143,9 +147,16 @@ class RecordReader {
   LineReading reading_;
   std::uint64_t alone_through_ = 0;  // lines up to this one are read on their own
   bool told_semicolons_ = false;
+  std::uint64_t unusable_ = 0;
 };
 
 enum class ConvertResult { Ok, ReadFailed, WriteFailed };
+
+// What the lines of a list came to, as the page writer read them.
+struct ListTally {
+  bool closures = false;       // at least one closure was listed
+  std::uint64_t unusable = 0;  // records skipped: not a closure, an empty row or the header row
+};
 
 // Writes the whole page into `output` from the lines of `input` (or, when
 // `input` is null, with the no-closure notice) and `fragments`, and flushes
@@ -155,8 +166,9 @@ enum class ConvertResult { Ok, ReadFailed, WriteFailed };
 // with no usable line gets the notice and no heading line of its own. Reads
 // the input to its end. Stops at the first read or write failure and says
 // which. Irregular records go into `notes`, when given, and so does, under a
-// UTF-8 `page`, the first line that is not UTF-8.
+// UTF-8 `page`, the first line that is not UTF-8; what the lines came to goes
+// into `tally`, when given.
 ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const ReportFragments& fragments,
-                                 const CodePage& page, ListNotes* notes = nullptr);
+                                 const CodePage& page, ListNotes* notes = nullptr, ListTally* tally = nullptr);
 
 }  // namespace cr

@@ -31,6 +31,24 @@ void Say(const std::string& program_name, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", program_name.c_str(), text.c_str());
 }
 
+// A command line that makes a page: where its two paths are in the argument
+// vector, and what a list that does not exist does.
+struct PageArguments {
+  int list = 1;                  // the list's index; the page's follows it
+  bool keep_on_missing = false;  // --missing-list=keep: a missing list keeps the last page
+};
+
+// The two paths alone, or after `--missing-list=keep` or `--missing-list=clear`;
+// none for any other command line.
+std::optional<PageArguments> PageArgumentsOf(int argc, const char* const* argv) {
+  if (argc == 3) return PageArguments{};
+  if (argc != 4 || argv[1] == nullptr) return std::nullopt;
+  const std::string_view option(argv[1]);
+  if (option == "--missing-list=keep") return PageArguments{2, true};
+  if (option == "--missing-list=clear") return PageArguments{2, false};
+  return std::nullopt;
+}
+
 // The runs that make no page: the version or the usage asked for, a wrong
 // number of arguments, or no settings file to be found. Their exit status;
 // none when the run goes on to make the page.
@@ -40,9 +58,10 @@ std::optional<int> AnswerWithoutAList(int argc, const char* const* argv, const s
     // The file the run reads: through a link (the Debian package's), the
     // one an operator edits.
     std::printf(
-        "Correct usage is:\n%s CSVFilename HTMLFilename\n\nThe ini file named:\n%s\nwill be used for additional "
-        "program info.\n",
-        program_path.c_str(), NameThroughLinks(settings_path).c_str());
+        "Correct usage is:\n%s CSVFilename HTMLFilename\n%s --missing-list=keep|clear CSVFilename HTMLFilename\n"
+        "(keep: a list that does not exist keeps the last page and fails; clear, the default: the page says there "
+        "are no closures)\n\nThe ini file named:\n%s\nwill be used for additional program info.\n",
+        program_path.c_str(), program_path.c_str(), NameThroughLinks(settings_path).c_str());
   };
   // Asked for, as the only argument, the usage and the version are answers,
   // not mistakes; any other command line keeps its old meaning.
@@ -63,7 +82,7 @@ std::optional<int> AnswerWithoutAList(int argc, const char* const* argv, const s
     print_usage();
     return kCompleted;
   }
-  if (argc != 3) {
+  if (!PageArgumentsOf(argc, argv)) {
     print_usage();
     return kWrongArgumentCount;
   }
@@ -124,6 +143,7 @@ struct ListReading {
   std::optional<int> failed;
   ConvertResult converted = ConvertResult::Ok;
   ListNotes notes;  // of the last reading, the one the page was made from
+  ListTally tally;  // likewise
 };
 
 // Makes the page in `output` from the list open in `input` (or, when the
@@ -132,7 +152,8 @@ struct ListReading {
 // be the list that stands when the reading ends: the same size and times of
 // the open file before and after. A list that changed is read again, after
 // a pause that lets its writer finish; one that never holds still keeps the
-// last page.
+// last page. So does an empty list that changed moments ago and stays so: an
+// exporter that empties the list and then writes it may be between the two.
 ListReading ReadListIntoPage(RawFile& input, bool input_open, const std::string& input_path, FileReplacement& output,
                              const std::string& output_path, const ReportFragments& fragments, const CodePage& page,
                              const std::string& program_name) {
@@ -168,7 +189,8 @@ ListReading ReadListIntoPage(RawFile& input, bool input_open, const std::string&
       std::optional<LineReader> lines;
       if (input_open) lines.emplace(list_text, blocks.read);
       TextWriter page_text(output, blocks.write);
-      read.converted = ConvertClosureList(page_text, lines ? &*lines : nullptr, fragments, page, &read.notes);
+      read.converted =
+          ConvertClosureList(page_text, lines ? &*lines : nullptr, fragments, page, &read.notes, &read.tally);
       if (list_text.Converted()) {
         read.notes.Add(1, "UTF-16 text; read converted to the character set of the locale");
       }
@@ -177,6 +199,10 @@ ListReading ReadListIntoPage(RawFile& input, bool input_open, const std::string&
                        "a character the locale's character set lacks, from this line on; read as '?'");
       }
       conversion_reason = list_text.Reason();
+      if (lines && lines->TooLongLine() != 0) {
+        conversion_reason = "line " + std::to_string(lines->TooLongLine()) + " is longer than " +
+                            std::to_string(LineReader::kDefaultMaxLine >> 20) + " MiB";
+      }
     }
     // Only a regular file can be read again, and only its size and times
     // say whether it changed; a pipe is read as it comes.
@@ -186,10 +212,20 @@ ListReading ReadListIntoPage(RawFile& input, bool input_open, const std::string&
                            (conversion_reason.empty() ? TextOf(input.ReadError()) : conversion_reason));
     }
     input.Close();
-    if (read.converted == ConvertResult::WriteFailed || held_still) return read;
+    // Empty, and changed moments ago by the clock of the page's file system:
+    // perhaps emptied by an exporter that has yet to write it. Old, it is a
+    // station's way to clear the page.
+    const bool just_emptied =
+        held_still && input_open && before.regular && before.size == 0 && output.ChangedMomentsAgo(before.modified);
+    if (read.converted == ConvertResult::WriteFailed || (held_still && !just_emptied)) return read;
     // A page that went straight out (a FIFO, a device) can't be taken back
     // to be written again.
     if (reading == kListReadings || output.Way() == ReplaceWay::Straight) {
+      if (just_emptied) {
+        return list_not_read("the closure list " + input_path +
+                             " is empty and changed moments ago, perhaps while being written; read " +
+                             std::to_string(reading) + (reading == 1 ? " time" : " times"));
+      }
       return list_not_read("the closure list " + input_path + " changed while it was read, " + std::to_string(reading) +
                            (reading == 1 ? " time" : " times"));
     }
@@ -221,24 +257,27 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
   if (const std::optional<int> answered = AnswerWithoutAList(argc, argv, program_path, program_name, settings_path)) {
     return *answered;
   }
+  const PageArguments arguments = *PageArgumentsOf(argc, argv);
 
-  const std::string input_path = ResolveArgument(places.argument_dir, argv[1], page);
-  const std::string output_path = ResolveArgument(places.argument_dir, argv[2], page);
+  const std::string input_path = ResolveArgument(places.argument_dir, argv[arguments.list], page);
+  const std::string output_path = ResolveArgument(places.argument_dir, argv[arguments.list + 1], page);
 
   FileReplacement output;
   try {
     const ReportFragments fragments = PageTextsFromSettings(settings_path, start_time, page, program_name);
 
     // A list that is not there is how a station may clear its page: the page
-    // says there are no closures. One that is there but can't be opened (no
-    // permission, a folder, an I/O error) says nothing about the closures, so
-    // the last page stays on air and the run fails.
+    // says there are no closures, unless the station chose that a missing
+    // list (an export that failed, a share not mounted) keeps the last page.
+    // One that is there but can't be opened (no permission, a folder, an I/O
+    // error) says nothing about the closures, so the last page stays on air
+    // and the run fails.
     RawFile input;
     const SystemError input_error = input.OpenForReading(input_path);
     const bool input_open = !input_error;
     if (!input_open) std::printf("Can't open input file: %s", input_path.c_str());
     const std::string cant_open_list = "can't open the closure list " + input_path + ": " + TextOf(input_error);
-    if (!input_open && !IsMissing(input_error)) {
+    if (!input_open && (!IsMissing(input_error) || arguments.keep_on_missing)) {
       Say(program_name, cant_open_list + "; the last page is kept");
       return kReadOrWriteFailed;
     }
@@ -268,6 +307,18 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     if (read.failed) return *read.failed;
 
     SayIrregularLines(program_name, input_path, read.notes);
+
+    // Lines none of which is a closure (a list separated by semicolons, a
+    // file that is no list) are not a list of no closures: the page would
+    // clear every closure off air on a wrong export. The notes above say
+    // what the lines were.
+    if (read.tally.unusable > 0 && !read.tally.closures) {
+      output.Abandon();
+      std::printf("Can't read input file: %s\n", input_path.c_str());
+      Say(program_name, "the closure list " + input_path + " lists no closure, only lines that can't be read as one (" +
+                            std::to_string(read.tally.unusable) + "); the last page is kept");
+      return kReadOrWriteFailed;
+    }
 
     if (!PutPageInPlace(output, read.converted, program_name, output_path)) return kReadOrWriteFailed;
   } catch (const std::bad_alloc&) {

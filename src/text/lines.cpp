@@ -12,8 +12,14 @@ std::unique_ptr<TextChunk[]> NewChunks(std::size_t size) {
 }
 }  // namespace
 
-LineReader::LineReader(ByteSource& source, std::size_t block)
-    : source_(source), block_(block > 0 ? block : 1), buffer_(NewChunks(block_)), capacity_(block_) {
+LineReader::LineReader(ByteSource& source, std::size_t block, std::size_t max_line)
+    : source_(source),
+      // No read brings more than the longest line: a line delivered without
+      // the slow road lies within one read, and needs no check of its length.
+      block_(std::max<std::size_t>(1, std::min(block, max_line))),
+      max_line_(max_line),
+      buffer_(NewChunks(block_)),
+      capacity_(block_) {
   SetSlack();
 }
 
@@ -42,12 +48,18 @@ bool LineReader::Fill() {
     checked_ = checked_ > keep ? checked_ - keep : 0;
     if (marked_) mark_ = 0;
   }
+  // Every byte from begin_ on belongs to one line that has no end yet (a CR
+  // at the end may be its line end's). Checked once a block, not once a
+  // byte: the lines of a list never come near it.
+  if (end_ - begin_ > max_line_ + 1) return RefuseLongLine();
   if (capacity_ - end_ < (block_ + 1) / 2) {
     // A line that fills most of the buffer grows it, geometrically; memory
     // stays at about one line. A short partial line only makes this read a
     // little shorter: growing for it would touch fresh memory at every list
-    // longer than one block.
-    const std::size_t grown = std::max(capacity_ * 2, end_ + block_);
+    // longer than one block. Near the longest line it grows to that line and
+    // a block more, which tells that a line is longer, and no further.
+    std::size_t grown = std::max(capacity_ * 2, end_ + block_);
+    if (grown >= max_line_) grown = std::max(end_, max_line_) + block_;
     std::unique_ptr<TextChunk[]> larger = NewChunks(grown);
     std::memcpy(larger.get(), buffer_.get(), end_);
     buffer_ = std::move(larger);
@@ -66,6 +78,12 @@ bool LineReader::Fill() {
     return false;
   }
   return true;
+}
+
+bool LineReader::RefuseLongLine() {
+  too_long_line_ = lines_ + 1;
+  failed_ = true;
+  return false;
 }
 
 void LineReader::CheckNewBytes(bool whole) {
@@ -91,11 +109,16 @@ bool LineReader::ReadLineSlow(SlackView& line) {
     const char* base = Data();
     const std::size_t unscanned = end_ - begin_ - scanned_;
     const void* lf = unscanned > 0 ? std::memchr(base + begin_ + scanned_, '\n', unscanned) : nullptr;
-    if (lf != nullptr) return TakeLine(static_cast<const char*>(lf), line);
+    if (lf != nullptr) {
+      const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+      if (stop - begin_ - (stop > begin_ && base[stop - 1] == '\r') > max_line_) return RefuseLongLine();
+      return TakeLine(static_cast<const char*>(lf), line);
+    }
     scanned_ = end_ - begin_;
     if (!at_end_ && Fill()) continue;
     if (failed_) return false;
     if (begin_ == end_) return false;
+    if (end_ - begin_ > max_line_) return RefuseLongLine();
     // The last line has no line end; a lone CR at its end stays. (Fill may
     // have moved the buffer.)
     line = SlackView(Data() + begin_, end_ - begin_);

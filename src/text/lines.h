@@ -105,9 +105,16 @@ class SlackText {
 class LineReader {
  public:
   static constexpr std::size_t kDefaultBlock = 256 * 1024;
+  // The longest line delivered: 64 MiB. A closure list's lines are short (the
+  // benchmark's one-line list of 8 MB is far past any real one); a source
+  // with no line end at all (/dev/zero, a binary file) would otherwise grow
+  // the buffer until the system ends the process.
+  static constexpr std::size_t kDefaultMaxLine = std::size_t{64} << 20;
   // `block`: how many bytes one read asks for at most (at least 1); short
-  // lines are read into a buffer of that size.
-  explicit LineReader(ByteSource& source, std::size_t block = kDefaultBlock);
+  // lines are read into a buffer of that size (no larger than `max_line`).
+  // `max_line`: the longest line delivered, without its line end; a longer
+  // one fails the reading.
+  explicit LineReader(ByteSource& source, std::size_t block = kDefaultBlock, std::size_t max_line = kDefaultMaxLine);
 
   // Delivers the next line without its line end: LF, or CR LF, ends a line; a
   // CR not followed by LF stays in the text; a blank line is an empty text; a
@@ -126,8 +133,12 @@ class LineReader {
     return ReadLineSlow(line);
   }
 
-  // True once a read reported an error other than the end of the input.
+  // True once a read reported an error other than the end of the input, or
+  // a line ran past the longest (see TooLongLine()).
   bool Failed() const { return failed_; }
+  // The number of the line that ran past the longest delivered, failing the
+  // reading; 0 for none.
+  std::uint64_t TooLongLine() const { return too_long_line_; }
 
   // The number of the last line delivered, counting from 1; 0 before the
   // first.
@@ -166,6 +177,8 @@ class LineReader {
     return true;
   }
   bool ReadLineSlow(SlackView& line);
+  // Fails the reading at the line about to be delivered, which is too long.
+  bool RefuseLongLine();
   bool Fill();
   void SetSlack();
   void CheckNewBytes(bool whole);
@@ -173,6 +186,8 @@ class LineReader {
 
   ByteSource& source_;
   std::size_t block_;
+  std::size_t max_line_;
+  std::uint64_t too_long_line_ = 0;
   // Left uninitialised: zeroing a large buffer at every start costs more
   // than converting a short list. In chunks, for the UTF-8 check.
   std::unique_ptr<TextChunk[]> buffer_;

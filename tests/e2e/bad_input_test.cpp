@@ -24,6 +24,7 @@ bool IsWholePage(const std::string& page) {
 struct BadList {
   const char* name;
   std::string bytes;
+  bool closures = true;  // some line is a closure; else no page is made of it (status 5)
 };
 void PrintTo(const BadList& c, std::ostream* os) { *os << c.name; }
 
@@ -32,30 +33,45 @@ class BadLists : public EndToEnd, public testing::WithParamInterface<BadList> {}
 TEST_P(BadLists, GiveAWholePageAndLeaveTheListAlone) {
   WriteFile(File("in.csv"), GetParam().bytes);
   const ProcessResult r = Run({"in.csv", "out.htm"});
-  EXPECT_EQ(r.out, "Completed successfully.\n");
+  const bool closures = GetParam().closures;
+  EXPECT_EQ(r.out, closures ? "Completed successfully.\n" : "Can't read input file: " + File("in.csv") + "\n");
   // The log hears of the irregular lines, a bounded number of whole lines of
-  // text however bad the list.
+  // text however bad the list, and of a list with no closure at its end.
+  std::string notes = r.err;
+  if (!closures) {
+    const std::string reason = std::string(kProgramName) + ": the closure list " + File("in.csv") +
+                               " lists no closure, only lines that can't be read as one (";
+    const std::size_t at = notes.rfind(reason);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(notes.substr(notes.size() - 24), "; the last page is kept\n");
+    notes.erase(at);
+  }
   std::size_t lines = 0;
-  for (std::size_t at = 0; at < r.err.size(); ++lines) {
-    const std::size_t end = r.err.find('\n', at);
+  for (std::size_t at = 0; at < notes.size(); ++lines) {
+    const std::size_t end = notes.find('\n', at);
     ASSERT_NE(end, std::string::npos) << r.err;
-    const std::string line = r.err.substr(at, end - at);
+    const std::string line = notes.substr(at, end - at);
     EXPECT_EQ(line.rfind(std::string(kProgramName) + ": " + File("in.csv") + ":", 0), 0u) << line;
     EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return c >= 0 && c < ' '; }), 0) << line;
     at = end + 1;
   }
   EXPECT_LE(lines, 21u);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(IsWholePage(Output(File("out.htm"))));
+  EXPECT_EQ(r.status, closures ? 0 : 5);
+  if (closures) {
+    EXPECT_TRUE(IsWholePage(Output(File("out.htm"))));
+  } else {
+    EXPECT_FALSE(FileExists(File("out.htm")));
+  }
   EXPECT_EQ(Output(File("in.csv")), GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BadInput, BadLists,
-    testing::Values(BadList{"random_binary", RandomBytes(1 << 20, 1)},
-                    BadList{"one_line_of_several_megabytes", "\"S\",\"O\",\"" + std::string(6 << 20, 's') + "\""},
-                    BadList{"only_commas_and_quotes", std::string(100000, ',') + "\n" + std::string(100000, '"')}),
-    [](const testing::TestParamInfo<BadList>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BadInput, BadLists,
+                         testing::Values(BadList{"random_binary", RandomBytes(1 << 20, 1)},
+                                         BadList{"one_line_of_several_megabytes",
+                                                 "\"S\",\"O\",\"" + std::string(6 << 20, 's') + "\""},
+                                         BadList{"only_commas_and_quotes",
+                                                 std::string(100000, ',') + "\n" + std::string(100000, '"'), false}),
+                         [](const testing::TestParamInfo<BadList>& info) { return std::string(info.param.name); });
 
 TEST_F(EndToEnd, AMultiMegabyteLineComesThroughWhole) {
   const std::string status(6 << 20, 's');

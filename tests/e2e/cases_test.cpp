@@ -159,7 +159,9 @@ TEST_P(Cases, GiveTheirFilesByteForByte) {
 
   const std::optional<std::string> list = ReadIfThere(CaseFile(name, kList));
   const std::optional<std::string> settings = ReadIfThere(CaseFile(name, "settings.ini"));
-  if (list) WriteFile(File(kList), *list);
+  // The list as an export left it a while ago: an empty one that changed
+  // moments ago would be read as one an exporter is still writing.
+  if (list) WriteOldFile(File(kList), *list);
   if (settings) WriteFile(settings_path, *settings);
   const ProcessResult r = RunWithVector(argv);
 

@@ -14,8 +14,7 @@ std::string StationOrg(const std::string& org, const std::string& status) {
 }
 
 TEST_F(EndToEnd, HelpAndVersionAnswerOnStandardOutput) {
-  const std::string usage = "Correct usage is:\n" + program_ + " CSVFilename HTMLFilename\n\nThe ini file named:\n" +
-                            Settings() + "\nwill be used for additional program info.\n";
+  const std::string usage = UsageText(program_, Settings());
   ProcessResult r = Run({"--help"});
   EXPECT_EQ(r.out, usage);
   EXPECT_EQ(r.err, "");
@@ -58,9 +57,7 @@ TEST_F(EndToEnd, AStartByBareNameUsesTheSettingsBesideTheProgram) {
   EXPECT_FALSE(FileExists(work / "closure-report.ini"));
 
   r = Console(RunProcess(program_, {kProgramName, "--help"}, work.path(), env));
-  EXPECT_EQ(r.out, std::string("Correct usage is:\n") + kProgramName +
-                       " CSVFilename HTMLFilename\n\nThe ini file named:\n" + Settings() +
-                       "\nwill be used for additional program info.\n");
+  EXPECT_EQ(r.out, UsageText(kProgramName, Settings()));
 }
 
 #ifndef _WIN32
@@ -114,9 +111,7 @@ TEST_F(EndToEnd, AStartByBareNameWithoutProcNeverUsesTheCurrentFolder) {
   // Found from the search path, the name it was executed by leads to it.
   ProcessResult r = RunProcess(program_, {kProgramName, "--help"}, work.path(), env, no_proc);
   if (r.status == kNoNamespace) GTEST_SKIP() << "no mount namespace can be made here (needs root)";
-  EXPECT_EQ(r.out, std::string("Correct usage is:\n") + kProgramName +
-                       " CSVFilename HTMLFilename\n\nThe ini file named:\n" + Settings() +
-                       "\nwill be used for additional program info.\n");
+  EXPECT_EQ(r.out, UsageText(kProgramName, Settings()));
   // As a package installs it: a link on PATH to the program elsewhere, which
   // a shell finds; the settings file is the one beside the program.
   TempDir bin;
@@ -223,8 +218,7 @@ TEST_F(EndToEnd, MessagesNameTheSettingsFileALinkLeadsTo) {
   const std::string edited = etc / "closure-report/closure-report.ini";
   fs::create_symlink(edited, Settings());
   ProcessResult r = Run({"--help"});
-  EXPECT_EQ(r.out, "Correct usage is:\n" + program_ + " CSVFilename HTMLFilename\n\nThe ini file named:\n" + edited +
-                       "\nwill be used for additional program info.\n");
+  EXPECT_EQ(r.out, UsageText(program_, edited));
   EXPECT_EQ(r.status, 0);
 
   fs::create_directory(edited);

@@ -89,18 +89,26 @@ TEST_F(ListFormatExamples, GiveTheirPagesAndNotes) {
   for (const ListExample& example : doc.examples) {
     SCOPED_TRACE("docs/list-format.md:" + std::to_string(example.line));
     WriteFile(File("closure-report.ini"), doc.settings);
-    WriteFile(File("closures.csv"), example.list);
+    WriteOldFile(File("closures.csv"), example.list);
+    const std::string last_page = "the last page\r\n";
+    WriteFile(File("closures.html"), last_page);
     const ProcessResult r = Run({"closures.csv", "closures.html"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Completed successfully.\n");
+    // A page block that says so: the run keeps the last page and fails.
+    const bool kept = example.page == "‹the last page is kept›\n";
+    EXPECT_EQ(r.status, kept ? 5 : 0);
+    EXPECT_EQ(r.out, kept ? "Can't read input file: " + File("closures.csv") + "\n" : "Completed successfully.\n");
     // Notes name the list as given and the program as on Linux.
     const std::string notes = Replaced("\n" + Replaced(r.err, dir_.path() + kSeparator, ""),
                                        "\n" + std::string(kProgramName) + ": ", "\nclosure-report: ");
     EXPECT_EQ(notes.substr(1), example.notes);
     // The page block is the page between the body's opening and closing
     // lines, with LF line ends.
-    const std::string page = Replaced(ReadFile(File("closures.html")), "\r\n", "\n");
-    EXPECT_EQ(page, "<html>\n<body>\n" + example.page + "</body>\n</html>\n");
+    if (kept) {
+      EXPECT_EQ(ReadFile(File("closures.html")), last_page);
+    } else {
+      const std::string page = Replaced(ReadFile(File("closures.html")), "\r\n", "\n");
+      EXPECT_EQ(page, "<html>\n<body>\n" + example.page + "</body>\n</html>\n");
+    }
     // The settings file is complete, so no example may change it.
     EXPECT_EQ(ReadFile(File("closure-report.ini")), doc.settings);
   }
@@ -248,6 +256,8 @@ TEST_F(ManPage, ShowsEveryMessageTheProgramPrints) {
     std::string page, settings;  // the page's path; the settings file's bytes ("/": a folder)
     bool read_only;
     int status;
+    std::string option = "";  // an option before the paths
+    bool old_list = true;     // the list written an hour ago, not moments ago
   };
   const std::vector<Case> cases{
       {"a clean list", "\"a\",\"b\",\"c\"\n", page, "", false, 0},
@@ -257,8 +267,13 @@ TEST_F(ManPage, ShowsEveryMessageTheProgramPrints) {
       {"a page that is the list", "\"a\",\"b\",\"c\"\n", list, "", false, 4},
       {"a page that is the settings file", "\"a\",\"b\",\"c\"\n", settings, "[HTML]\n", false, 4},
       {"irregular lines", irregular, page, "", false, 0},
-      {"a header row and semicolons", "Category,Organisation,Status\na;b;c\n", page, "", false, 0},
+      {"a header row and semicolons", "Category,Organisation,Status\na;b;c\n", page, "", false, 5},
+      {"a list of lines none of which is a closure", "a\nb\n", page, "", false, 5},
       {"a UTF-16 list", std::string("\xFF\xFE\"\0a\0\"\0,\0b\0,\0\xE9\0\n\0", 18), page, "", false, 0},
+      {"a UTF-32 list", std::string("\0\0\xFE\xFF\0\0\0a", 8), page, "", false, 5},
+      {"an empty list that changed moments ago", "", page, "", false, 5, "", false},
+      {"no list, the last page kept", "-", page, "", false, 5, "--missing-list=keep"},
+      {"no list, the page cleared", "-", page, "", false, 0, "--missing-list=clear"},
       {"a settings folder", "-", page, "/", false, 0},
       {"a settings file of 2 MiB", "-", page, std::string(2 << 20, ';'), false, 0},
       {"a UTF-32 settings file", "-", page, std::string("\xFF\xFE\0\0", 4), false, 0},
@@ -269,11 +284,11 @@ TEST_F(ManPage, ShowsEveryMessageTheProgramPrints) {
     fs::remove_all(list);
     fs::remove_all(settings);
     if (c.list == "/") fs::create_directory(list);
-    if (c.list != "/" && c.list != "-") WriteFile(list, c.list);
+    if (c.list != "/" && c.list != "-") (c.old_list ? WriteOldFile : WriteFile)(list, c.list);
     if (c.settings == "/") fs::create_directory(settings);
     if (c.settings != "/" && !c.settings.empty()) WriteFile(settings, c.settings);
     if (c.read_only) fs::permissions(settings, fs::perms::all, fs::perm_options::remove);
-    const ProcessResult r = Run({list, c.page});
+    const ProcessResult r = c.option.empty() ? Run({list, c.page}) : Run({c.option, list, c.page});
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     ExpectDocumented(r);
     if (fs::exists(settings)) fs::permissions(settings, fs::perms::owner_all, fs::perm_options::add);

@@ -78,7 +78,10 @@ class EndToEnd : public testing::Test {
     (void)at;
     return {"TZ=" + tz};
 #else
+    // Only the clock is frozen: the files' times stay the system's, or
+    // every file would look changed at the frozen instant, moments ago.
     return {"TZ=" + tz, "LD_PRELOAD=" LIBFAKETIME, "FAKETIME_FMT=%s", "FAKETIME=" + std::to_string(at),
+            "NO_FAKE_STAT=1",
             // The sanitizer build must tolerate the preloaded clock library.
             "ASAN_OPTIONS=verify_asan_link_order=0", "LC_ALL=C"};
 #endif

@@ -22,11 +22,14 @@ TEST_F(EndToEnd, ConvertsTheShippedExample) {
 }
 
 TEST_F(EndToEnd, WrongArgumentCountsPrintTheUsageAndTouchNothing) {
-  const std::string usage = "Correct usage is:\n" + program_ + " CSVFilename HTMLFilename\n\nThe ini file named:\n" +
-                            Settings() + "\nwill be used for additional program info.\n";
+  const std::string usage = UsageText(program_, Settings());
   WriteFile(File("in.csv"), kThreeLines);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"in.csv"}, {"in.csv", "out.htm", "extra"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"in.csv"},
+                                               {"in.csv", "out.htm", "extra"},
+                                               {"--missing-list=bogus", "in.csv", "out.htm"},
+                                               {"--missing-list", "in.csv", "out.htm"},
+                                               {"--missing-list=keep", "in.csv", "out.htm", "extra"}}) {
     const ProcessResult r = Run(args);
     EXPECT_EQ(r.out, usage);
     EXPECT_EQ(r.status, 2);
@@ -97,7 +100,7 @@ TEST_F(EndToEnd, TheLocalesDoubleByteCodePageIsHonoured) {
   }
   // 0x81 is a lead byte in GBK: the '[' after it is its trail byte, no marker.
   WriteFile(Settings(), "[HTML]\r\nNoClosureHeader=A\x81[n]B[n]\r\n");
-  WriteFile(File("empty.csv"), "");
+  WriteOldFile(File("empty.csv"), "");
   std::vector<std::string> env = Environment(kMarch5, "UTC0");
   env.push_back("LOCPATH=" + locales.path());
   for (std::string& e : env) {

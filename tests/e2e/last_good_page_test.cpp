@@ -82,6 +82,164 @@ TEST_F(EndToEnd, AMissingListStillClearsThePage) {
   EXPECT_EQ(Output(File("out.htm")), BuiltInPage(NoticeLines()));
 }
 
+// A station may choose that a missing list (an export that failed, a share
+// not mounted) keeps the last page; run by hand, a missing list still
+// clears it.
+TEST_F(EndToEnd, AMissingListKeepsTheLastPageWhenAskedTo) {
+  WriteFile(File("in.csv"), kOneLine);
+  ASSERT_EQ(Run({"in.csv", "first.htm"}).status, 0);  // the settings file complete
+  const std::string settings = ReadFile(Settings());
+  for (const std::string list : {"missing.csv", "no folder/missing.csv", "in.csv/missing.csv"}) {
+    WriteFile(File("out.htm"), kLastPage);
+    ProcessResult r = Run({"--missing-list=keep", list, "out.htm"});
+    EXPECT_EQ(r.status, 5) << list;
+    EXPECT_EQ(r.out, "Can't open input file: " + File(list)) << list;
+    const std::string said = std::string(kProgramName) + ": can't open the closure list " + File(list) + ": ";
+    EXPECT_EQ(r.err.rfind(said, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find('\n') - 23), "; the last page is kept\n") << r.err;
+    EXPECT_EQ(Count(r.err, "\n"), 1u) << r.err;
+    EXPECT_EQ(ReadFile(File("out.htm")), kLastPage) << list;
+
+    // No page yet: none is made.
+    r = Run({"--missing-list=keep", list, "new.htm"});
+    EXPECT_EQ(r.status, 5) << list;
+    EXPECT_FALSE(FileExists(File("new.htm"))) << list;
+
+    r = Run({"--missing-list=clear", list, "out.htm"});
+    EXPECT_EQ(r.status, 0) << list;
+    EXPECT_EQ(Output(File("out.htm")), BuiltInPage(NoticeLines())) << list;
+  }
+  // The list that is there is read as always.
+  EXPECT_EQ(Run({"--missing-list=keep", "in.csv", "out.htm"}).status, 0);
+  EXPECT_EQ(Output(File("out.htm")), Output(File("first.htm")));
+  EXPECT_EQ(ReadFile(Settings()), settings);
+}
+
+// A list whose lines are there but none of which is a closure (a list
+// separated by semicolons, some other file) keeps the last page; a list of
+// no lines, blank lines or a header row alone clears it.
+TEST_F(EndToEnd, AListWithLinesButNoClosureKeepsTheLastPage) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string notes;  // what the log says of the lines, after the list's path
+    int unusable;       // 0: the list clears the page
+  };
+  const Case cases[] = {
+      {"semicolons", "Category;Organisation;Status\r\nSchools;Oak;Closed\r\n",
+       ":1: fewer than two separating commas, but semicolons: a list separated by semicolons (a spreadsheet's CSV in "
+       "a continental locale) is not read; save it with commas; this line and every one like it skipped\n",
+       2},
+      {"one field a line", "\r\nOak Hill School\r\n", ":2: fewer than two separating commas; skipped\n", 1},
+      {"a header row and a line short of a field", "Category,Organisation,Status\nSchools,Oak\n",
+       ":2: fewer than two separating commas; skipped\n", 1},
+      {"a header row alone", "Category,Organisation,Status\r\n", "", 0},
+      {"blank lines and empty rows", "\r\n\r\n,,\r\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    WriteFile(File("in.csv"), c.list);
+    WriteFile(File("out.htm"), kLastPage);
+    const ProcessResult r = Run({"in.csv", "out.htm"});
+    std::string err;
+    if (!c.notes.empty()) err = std::string(kProgramName) + ": " + File("in.csv") + c.notes;
+    if (c.unusable == 0) {
+      EXPECT_EQ(r.status, 0) << c.name;
+      EXPECT_EQ(r.out, "Completed successfully.\n") << c.name;
+      EXPECT_EQ(Output(File("out.htm")), BuiltInPage(NoticeLines())) << c.name;
+    } else {
+      err += std::string(kProgramName) + ": the closure list " + File("in.csv") +
+             " lists no closure, only lines that can't be read as one (" + std::to_string(c.unusable) +
+             "); the last page is kept\n";
+      EXPECT_EQ(r.status, 5) << c.name;
+      EXPECT_EQ(r.out, "Can't read input file: " + File("in.csv") + "\n") << c.name;
+      EXPECT_EQ(ReadFile(File("out.htm")), kLastPage) << c.name;
+    }
+    EXPECT_EQ(r.err, err) << c.name;
+  }
+}
+
+// UTF-32 is refused, as in the settings file: read as UTF-16 it would put a
+// NUL between every two characters of the page.
+TEST_F(EndToEnd, AUtf32ListKeepsTheLastPage) {
+  const std::string line = "\"S\",\"O\",\"C\"\r\n";
+  std::string little("\xFF\xFE\0\0", 4), big("\0\0\xFE\xFF", 4);
+  for (char c : line) {
+    little += std::string(1, c) + std::string(3, '\0');
+    big += std::string(3, '\0') + std::string(1, c);
+  }
+  for (const std::string& list : {little, big, little.substr(0, 4)}) {
+    WriteFile(File("in.csv"), list);
+    WriteFile(File("out.htm"), kLastPage);
+    const ProcessResult r = Run({"in.csv", "out.htm"});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "Can't read input file: " + File("in.csv") + "\n");
+    EXPECT_EQ(r.err, std::string(kProgramName) + ": can't read the closure list " + File("in.csv") +
+                         ": it is UTF-32 text; the last page is kept\n");
+    EXPECT_EQ(ReadFile(File("out.htm")), kLastPage);
+  }
+  // Three bytes of a mark are no mark: a list of its own (no closure in it).
+  WriteFile(File("in.csv"), std::string("\0\0\xFE", 3));
+  EXPECT_EQ(Run({"in.csv", "out.htm"}).status, 5);
+}
+
+// An empty list that changed moments ago may be an exporter's that emptied it
+// and has yet to write it: it is read again after a pause, and if it stays
+// empty, the last page is kept. An empty list that is old clears the page.
+TEST_F(EndToEnd, AListEmptiedMomentsAgoKeepsTheLastPage) {
+  WriteFile(File("in.csv"), "");
+  WriteFile(File("out.htm"), kLastPage);
+  ProcessResult r = Run({"in.csv", "out.htm"});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.out, "Can't read input file: " + File("in.csv") + "\n");
+  EXPECT_EQ(r.err, std::string(kProgramName) + ": the closure list " + File("in.csv") +
+                       " is empty and changed moments ago, perhaps while being written; read 4 times; the last page "
+                       "is kept\n");
+  EXPECT_EQ(ReadFile(File("out.htm")), kLastPage);
+
+  WriteOldFile(File("in.csv"), "");
+  r = Run({"in.csv", "out.htm"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Output(File("out.htm")), BuiltInPage(NoticeLines()));
+
+#ifdef GROW_ON_READ
+  // Written during the first pause (a preloaded library makes it so, every
+  // time): the page shows what was written.
+  WriteFile(File("in.csv"), "");
+  WriteFile(File("out.htm"), kLastPage);
+  std::vector<std::string> env = Environment(kMarch5, "UTC0");
+  for (std::string& e : env) {
+    if (e.rfind("LD_PRELOAD=", 0) == 0) e += std::string(":") + GROW_ON_READ;
+  }
+  env.push_back("FILL_LIST=" + File("in.csv"));
+  r = Console(RunProcess(program_, {program_, "in.csv", "out.htm"}, dir_.path(), env));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Output(File("out.htm")),
+            BuiltInPage({Heading(), Category("Schools"), Org("Written during the pause", "Closed")}));
+#endif
+}
+
+#ifndef _WIN32
+// A list with no line end at all (a device, a binary file) ends the run at
+// the bound on one line's length, in little more memory than that bound,
+// and keeps the last page.
+TEST_F(EndToEnd, AnEndlessListEndsTheRunAndKeepsTheLastPage) {
+  WriteFile(File("out.htm"), kLastPage);
+  ProcessOptions options;
+#ifndef CLOSURE_REPORT_SANITIZED
+  options.memory_limit = 512ll << 20;  // far less than an endless read would take
+#endif
+  const ProcessResult r = Run({"/dev/zero", "out.htm"}, kMarch5, "UTC0", "", options);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.out, "Can't read input file: /dev/zero\n");
+  EXPECT_EQ(r.err,
+            std::string(kProgramName) +
+                ": can't read the closure list /dev/zero: line 1 is longer than 64 MiB; the last page is kept\n");
+  EXPECT_EQ(ReadFile(File("out.htm")), kLastPage);
+}
+#endif
+
 #ifdef GROW_ON_READ
 // An exporter that appends to the list just as the run reaches its end, as
 // many times as `times` says (a preloaded library makes it so, every time).
@@ -190,7 +348,7 @@ TEST_F(EndToEnd, EveryPlaceholderOfTheHeadingAndTheNoticeIsStamped) {
             "[HTML]\r\nHeader=*DATE* at *TIME*: closings (*DATE* at *TIME*)\r\n"
             "NoClosureHeader=*DATE* *TIME*: none.[n]\r\n");
   WriteFile(File("in.csv"), "\"*DATE*\",\"*TIME*\",\"*DATE*\"\r\n");
-  WriteFile(File("empty.csv"), "");
+  WriteOldFile(File("empty.csv"), "");
   EXPECT_EQ(Run({"in.csv", "list.htm"}).status, 0);
   EXPECT_EQ(Run({"empty.csv", "none.htm"}, kNov30).status, 0);
   EXPECT_EQ(Output(File("list.htm")),

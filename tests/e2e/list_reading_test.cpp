@@ -149,11 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExportCase{"header_row",
                    "Category,Organisation,Status\nSchools,Oak Hill Elementary,Closed\n",
                    {Heading(), Category("Schools"), Org("Oak Hill Elementary", "Closed")},
-                   ":1: the first line is a header row (category, organisation, status); skipped\n"},
+                   ""},  // the header row of every export: read without a note
         ExportCase{"header_row_american_quoted",
                    "\"category\",\"organization\",\"status\"\r\n\"Schools\",\"Oak\",\"Closed\"\r\n",
                    {Heading(), Category("Schools"), Org("Oak", "Closed")},
-                   ":1: the first line is a header row (category, organisation, status); skipped\n"},
+                   ""},
         // PowerShell's Out-File and a spreadsheet's "Unicode text": UTF-16
         // with its mark, converted as the settings file is.
         ExportCase{"utf16_little_endian",
@@ -162,7 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
         ExportCase{"utf16_big_endian_with_a_header_row",
                    Utf16(u"Category,Organisation,Status\nSchools,Elm,Open\n", true),
                    {Heading(), Category("Schools"), Org("Elm", "Open")},
-                   ":1: the first line is a header row (category, organisation, status); skipped\n"
                    ":1: UTF-16 text; read converted to the character set of the locale\n"},
         // A quote never closed takes no line after it.
         ExportCase{"unclosed_quote",
@@ -225,16 +224,19 @@ TEST_F(EndToEnd, ABrokenListIsToldOfInTwentyLinesAndACount) {
   for (int i = 0; i < 1000; ++i) bytes += "Schools,Adams Elementary\n";
   WriteFile(File("in.csv"), bytes);
   const ProcessResult r = Run({"in.csv", "out.htm"});
-  EXPECT_EQ(r.out, "Completed successfully.\n");
-  EXPECT_EQ(r.status, 0);
+  // No line is a closure: no page of no closures is made of it.
+  EXPECT_EQ(r.out, "Can't read input file: " + File("in.csv") + "\n");
+  EXPECT_EQ(r.status, 5);
   std::string expected;
   for (int line = 1; line <= 20; ++line) {
     expected += std::string(kProgramName) + ": " + File("in.csv") + ":" + std::to_string(line) +
                 ": fewer than two separating commas; skipped\n";
   }
   expected += std::string(kProgramName) + ": " + File("in.csv") + ": 980 more irregular lines, not shown\n";
+  expected += std::string(kProgramName) + ": the closure list " + File("in.csv") +
+              " lists no closure, only lines that can't be read as one (1000); the last page is kept\n";
   EXPECT_EQ(r.err, expected);
-  EXPECT_EQ(Output(File("out.htm")).find("<h4>"), std::string::npos);
+  EXPECT_FALSE(FileExists(File("out.htm")));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace crtest {
 namespace {
 
 TEST_F(EndToEnd, FirstRunLeavesTheSettingsAndLaterRunsShowTheirOwnDate) {
-  WriteFile(File("empty.csv"), "");
+  WriteOldFile(File("empty.csv"), "");
   ProcessResult r = Run({"empty.csv", "first.htm"}, kMarch5);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Output(Settings()), FirstRunSettings());
@@ -325,15 +325,19 @@ TEST_F(EndToEnd, TheShippedSampleSettingsFileIsUsedWholeAndNeverRewritten) {
   const std::string end = "</body>\r\n</html>\r\n";
   EXPECT_EQ(page.substr(page.size() - end.size()), end);
 
-  // Nothing to report: the notice carries no date, neither this run's nor an earlier one's.
-  r = Run({"missing.csv", "none.html"}, kNov30);
-  EXPECT_EQ(r.status, 0);
-  const std::string none = Output(File("none.html"));
-  EXPECT_NE(none.find("\r\n<body>\r\n<h1>Closings and delays</h1>\r\n"
-                      "<p>There are no closures or delays currently being reported.</p>\r\n</body>\r\n</html>\r\n"),
-            std::string::npos)
-      << none;
-  EXPECT_EQ(none.find("2024"), std::string::npos) << none;
+  // Nothing to report: the notice says when that was true, as the heading
+  // does, each run its own date and time.
+  for (const std::int64_t at : {kNov30, kMarch5}) {
+    r = Run({"missing.csv", "none.html"}, at);
+    EXPECT_EQ(r.status, 0);
+    const std::string none = Output(File("none.html"));
+    const std::string updated = at == kNov30 ? "November 30, 2024 at 03:45:00 PM" : "March 05, 2024 at 09:07:02 AM";
+    EXPECT_NE(none.find("\r\n<body>\r\n<h1>Closings and delays</h1><p>Updated " + updated +
+                        "</p>\r\n<p>There are no closures or delays currently being reported.</p>\r\n</body>\r\n"
+                        "</html>\r\n"),
+              std::string::npos)
+        << none;
+  }
 
   EXPECT_EQ(ReadFile(Settings()), sample);
   EXPECT_EQ(std::filesystem::last_write_time(Settings()), written) << "a complete file is not rewritten";

@@ -150,6 +150,33 @@ TEST_F(FileTexts, AListSourceConvertsUtf16AndPassesAnythingElse) {
   EXPECT_EQ(source.FirstLackingLine(), 3u);
 }
 
+// A list in UTF-32 is refused, as the settings file is, whatever pieces the
+// file comes in; UTF-16 whose first character follows its mark is not.
+TEST(FileText, AListSourceRefusesUtf32) {
+  // A file that gives one byte a read, as a slow pipe may.
+  struct Trickle : ByteSource {
+    explicit Trickle(std::string bytes) : rest(std::move(bytes)) {}
+    std::int64_t Read(char* data, std::size_t size) override {
+      if (rest.empty() || size == 0) return 0;
+      data[0] = rest[0];
+      rest.erase(0, 1);
+      return 1;
+    }
+    std::string rest;
+  };
+  for (const std::string& bytes : {"\xFF\xFE\0\0\"\0\0\0"s, "\0\0\xFE\xFF\0\0\0\""s, "\xFF\xFE\0\0"s}) {
+    Trickle file(bytes);
+    CodePageSource source(file);
+    char buffer[16];
+    EXPECT_EQ(source.Read(buffer, sizeof buffer), -1);
+    EXPECT_EQ(source.Reason(), "it is UTF-32 text");
+  }
+  Trickle utf16(Utf16(u"\"S\",\"O\",\"C\"", false));
+  CodePageSource source(utf16);
+  EXPECT_EQ(ReadAll(source, 2), "\"S\",\"O\",\"C\"");
+  EXPECT_TRUE(source.Converted());
+}
+
 #ifndef _WIN32
 // A single-byte legacy locale, built into a temporary folder: the code page
 // lacks most characters, which read as '?' and keep their bytes.

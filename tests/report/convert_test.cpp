@@ -51,6 +51,7 @@ std::string Convert(const std::string* input_bytes, const ReportFragments& f = S
 struct Converted {
   std::string page;
   ListNotes notes;
+  ListTally tally;
 };
 Converted ConvertNoting(const std::string& input, const CodePage& page = kSingleByte,
                         std::size_t read_block = LineReader::kDefaultBlock) {
@@ -59,7 +60,7 @@ Converted ConvertNoting(const std::string& input, const CodePage& page = kSingle
   StringSink sink;
   TextWriter out(sink);
   Converted got;
-  EXPECT_EQ(ConvertClosureList(out, &in, Short(), page, &got.notes), ConvertResult::Ok);
+  EXPECT_EQ(ConvertClosureList(out, &in, Short(), page, &got.notes, &got.tally), ConvertResult::Ok);
   got.page = sink.bytes;
   return got;
 }
@@ -383,12 +384,40 @@ struct FailingSource : ByteSource {
   std::string first;
 };
 
+// What a list came to, which tells a list of no closures (nothing, blank
+// lines, empty rows, a header row alone) from lines none of which is one.
+TEST(Convert, TheTallyTellsNoClosuresFromNoClosureList) {
+  struct TallyCase {
+    const char* name;
+    std::string input;
+    bool closures;
+    std::uint64_t unusable;
+  };
+  const TallyCase cases[] = {
+      {"empty", "", false, 0},
+      {"blank lines and blanks", "\n\r\n  \n", false, 0},
+      {"empty rows", ",,\n\"\",\"\",\"\"\n", false, 0},
+      {"a header row alone", "Category,Organisation,Status\r\n", false, 0},
+      {"semicolons", "Category;Organisation;Status\na;b;c\nd;e;f\n", false, 3},
+      {"one field a line", "Closed\nOpen\n", false, 2},
+      {"a header row and unusable lines", "Category,Organisation,Status\na,b\n", false, 1},
+      {"unusable lines and a closure", "a\nb,c\n\"S\",\"O\",\"C\"\n", true, 2},
+      // The column names followed by more with text: read as a record.
+      {"a header row with more columns", "Category,Organisation,Status,Notes\n", true, 0},
+  };
+  for (const TallyCase& c : cases) {
+    const ListTally tally = ConvertNoting(c.input).tally;
+    EXPECT_EQ(tally.closures, c.closures) << c.name;
+    EXPECT_EQ(tally.unusable, c.unusable) << c.name;
+  }
+}
+
 // The notes name a record by its first line, and count every line of a
 // record that runs on; a record read ahead for and then read alone is told
 // of once.
 TEST(Convert, NotesNameTheFirstLineOfARecord) {
   const std::string input =
-      "Category,Organization,Status\n"  // 1
+      "Category,Organization,Status\n"  // 1: a header row, skipped without a note
       "\"S\",\"a\",\"x\n"               // 2: runs on
       "y\"\n"                           // 3
       "\"S\",\"b\",5\" c\n"             // 4
@@ -399,7 +428,6 @@ TEST(Convert, NotesNameTheFirstLineOfARecord) {
   std::vector<std::pair<std::uint64_t, std::string>> got;
   for (const ListNotes::Note& note : notes.shown) got.emplace_back(note.line_number, note.text);
   EXPECT_EQ(got, (std::vector<std::pair<std::uint64_t, std::string>>{
-                     {1, "the first line is a header row (category, organisation, status); skipped"},
                      {4, "the status holds a double quote but is not in double quotes; read as \"5\" c\""},
                      {5, "the status has no closing double quote; read to the end of the line as \"never closed\""},
                      {7, "the line has 4 fields; the status and the fields after it read as \"f, g\""}}));

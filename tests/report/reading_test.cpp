@@ -249,15 +249,34 @@ TEST(Reading, TheLogCutsBetweenCharactersAndShowsEveryControlByte) {
     EXPECT_EQ(described.rfind(prefix, 0), 0u) << described;
     return described.substr(prefix.size());
   };
-  // UTF-8: a character across the 100th byte is shown whole.
-  const std::string before(99, 'd');
-  EXPECT_EQ(note(before + "\xC3\xA0 neige", kSingleByte), "\"" + before + "\xC3\xA0...\"");
-  EXPECT_EQ(note(before + "\xE2\x80\x94 x", kSingleByte), "\"" + before + "\xE2\x80\x94...\"");
-  // A byte that starts no UTF-8 character is a character of its own.
-  EXPECT_EQ(note(before + "\xC3 x", kSingleByte), "\"" + before + "\xC3...\"");
-  // Double-byte: the lead byte takes its trail byte along, but never a
-  // control byte; a lead byte with no character to make shows as a byte.
-  EXPECT_EQ(note(before + "\x82\x41xx", kEastAsian), "\"" + before + "\x82\x41...\"");
+  // At most 100 bytes of the field: a character that would cross the
+  // 100th byte is left out whole, one that ends on it is shown.
+  struct Cut {
+    std::size_t ds;         // bytes 'd' before the character
+    std::string character;  // then this, then " more"
+    const CodePage& page;
+    std::string shown;  // after the d's, before "..."
+  };
+  const Cut cuts[] = {
+      {99, "\xC3\xA0", kSingleByte, ""},                  // UTF-8 across the 100th byte
+      {98, "\xC3\xA0", kSingleByte, "\xC3\xA0"},          // ends on it
+      {99, "\xE2\x80\x94", kSingleByte, ""},              // three bytes
+      {98, "\xE2\x80\x94", kSingleByte, ""},              // likewise
+      {97, "\xE2\x80\x94", kSingleByte, "\xE2\x80\x94"},  // ends on it
+      {99, "\xC3", kSingleByte, "\xC3"},                  // a byte that starts no UTF-8 character is one
+      {99, "\x82\x41", kEastAsian, ""},                   // double-byte: the lead byte takes its trail byte along
+      {98, "\x82\x41", kEastAsian, "\x82\x41"},
+  };
+  for (const Cut& c : cuts) {
+    const std::string ds(c.ds, 'd');
+    const std::string shown = note(ds + c.character + " more", c.page);
+    EXPECT_EQ(shown, "\"" + ds + c.shown + "...\"") << c.ds << " d's";
+    EXPECT_LE(shown.size(), 100u + 5u) << "100 bytes, the quotes and the dots";
+  }
+  // A field of exactly 100 bytes is shown whole, without dots.
+  EXPECT_EQ(note(std::string(98, 'd') + "\xC3\xA0", kSingleByte), "\"" + std::string(98, 'd') + "\xC3\xA0\"");
+  // Double-byte: a lead byte never takes a control byte along; a lead byte
+  // with no character to make shows as a byte.
   EXPECT_EQ(note("Red\x81\x1b[31mALERT\x81\r\x81", kEastAsian), "\"Red\\x81\\x1B[31mALERT\\x81\\x0D\\x81\"");
   EXPECT_EQ(note(std::string("a\x81\0b", 4), kEastAsian), "\"a\\x81\\x00b\"");
 }

@@ -38,8 +38,7 @@ TEST(Run, AnEmptyArgumentVectorPrintsTheUsageWithTheProgramsOwnName) {
   const std::string name(self, static_cast<std::size_t>(n));
   crtest::StdoutCapture out;
   const int status = RunClosureReport(0, nullptr, FixedClock, CodePage::SingleByte());
-  EXPECT_EQ(out.Text(), "Correct usage is:\n" + name + " CSVFilename HTMLFilename\n\nThe ini file named:\n" +
-                            SettingsPathOf(name) + "\nwill be used for additional program info.\n");
+  EXPECT_EQ(out.Text(), crtest::UsageText(name, SettingsPathOf(name)));
   EXPECT_EQ(status, kWrongArgumentCount);
   EXPECT_FALSE(crtest::FileExists(SettingsPathOf(name)));
 }

@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +58,19 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+void WriteOldFile(const std::string& path, const std::string& bytes) {
+  WriteFile(path, bytes);
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string UsageText(const std::string& program, const std::string& settings) {
+  return "Correct usage is:\n" + program + " CSVFilename HTMLFilename\n" + program +
+         " --missing-list=keep|clear CSVFilename HTMLFilename\n(keep: a list that does not exist keeps the last page "
+         "and fails; clear, the default: the page says there are no closures)\n\nThe ini file named:\n" +
+         settings + "\nwill be used for additional program info.\n";
+}
 
 bool SkippedWithoutRoot(bool needs_root, const char* name) {
 #ifdef _WIN32

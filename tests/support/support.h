@@ -26,7 +26,14 @@ std::string CaseFile(const std::string& name, const std::string& file);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// WriteFile, then the file's modification time set an hour back: a file that
+// no one is writing now (an empty list that changed moments ago is read as
+// one an exporter may be writing).
+void WriteOldFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// The usage text the program prints, started as `program`, reading the
+// settings file `settings`.
+std::string UsageText(const std::string& program, const std::string& settings);
 // True, having said so on standard output, when the table row `name` needs
 // root and the tests do not run as root: the row is then passed over.
 bool SkippedWithoutRoot(bool needs_root, const char* name);

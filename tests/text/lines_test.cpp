@@ -135,6 +135,53 @@ TEST(Lines, TheFirstLineThatIsNotUtf8IsFound) {
   }
 }
 
+// A line longer than the bound fails the reading, with its number, whatever
+// the blocks; one as long as the bound, its line end apart, is delivered.
+// A source with no line end at all stops at the bound, having asked for
+// little more than it.
+TEST(Lines, ALineLongerThanTheBoundFailsTheReading) {
+  constexpr std::size_t kMax = 10;
+  struct BoundCase {
+    const char* name;
+    std::string bytes;
+    std::size_t delivered;   // lines delivered before the end or the failure
+    std::uint64_t too_long;  // TooLongLine()
+  };
+  const BoundCase cases[] = {
+      {"at the bound", "0123456789\r\nabc\n0123456789", 3, 0},
+      {"one byte past it", "ok\n0123456789A\nnever\n", 1, 2},
+      {"past it at the end, no line end", "ok\nok\n0123456789ABCDEF", 2, 3},
+      {"a CR before the LF is no part of the line", "0123456789\r\n", 1, 0},
+  };
+  for (const BoundCase& c : cases) {
+    for (std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+      MemorySource source(c.bytes);
+      LineReader in(source, block, kMax);
+      SlackView line;
+      std::size_t delivered = 0;
+      while (in.ReadLine(line)) ++delivered;
+      EXPECT_EQ(delivered, c.delivered) << c.name << ", block " << block;
+      EXPECT_EQ(in.TooLongLine(), c.too_long) << c.name << ", block " << block;
+      EXPECT_EQ(in.Failed(), c.too_long != 0) << c.name << ", block " << block;
+    }
+  }
+
+  // An endless source of NULs, like /dev/zero.
+  struct Zeros : ByteSource {
+    std::uint64_t given = 0;
+    std::int64_t Read(char* data, std::size_t size) override {
+      std::memset(data, 0, size);
+      given += size;
+      return static_cast<std::int64_t>(size);
+    }
+  } zeros;
+  LineReader endless(zeros, 4096, 1 << 20);
+  SlackView line;
+  EXPECT_FALSE(endless.ReadLine(line));
+  EXPECT_EQ(endless.TooLongLine(), 1u);
+  EXPECT_LE(zeros.given, (1u << 20) + 4096u);
+}
+
 TEST(Lines, ManyShortLinesOverSeveralBlocks) {
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += std::to_string(i) + (i % 2 ? "\r\n" : "\n");
