@@ -1,9 +1,9 @@
 #include "os/fileidentity.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "os/systemcalls_windows.h"
 #else
-#include <sys/stat.h>
+#include "os/systemcalls_linux.h"
 #endif
 
 namespace cr {
@@ -13,7 +13,7 @@ namespace cr {
 FileIdentity IdentityOf(NativeFile file) {
   FileIdentity id;
   BY_HANDLE_FILE_INFORMATION info;
-  if (file == kNoFile || !GetFileInformationByHandle(reinterpret_cast<HANDLE>(file), &info)) return id;
+  if (file == kNoFile || !sys.GetFileInformationByHandle(reinterpret_cast<HANDLE>(file), &info)) return id;
   id.exists = true;
   id.device = info.dwVolumeSerialNumber;
   id.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -26,11 +26,11 @@ FileIdentity IdentityOf(NativeFile file) {
 FileIdentity IdentityOf(const std::string& path) {
   // Opening with no access rights still identifies the file, also one that
   // another process holds open, and a folder (backup semantics).
-  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = sys.CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return FileIdentity();
   FileIdentity id = IdentityOf(reinterpret_cast<NativeFile>(h));
-  CloseHandle(h);
+  sys.CloseHandle(h);
   return id;
 }
 
@@ -48,12 +48,12 @@ FileIdentity IdentityOf(const struct stat& st) {
 
 FileIdentity IdentityOf(NativeFile file) {
   struct stat st;
-  return file != kNoFile && ::fstat(static_cast<int>(file), &st) == 0 ? IdentityOf(st) : FileIdentity();
+  return file != kNoFile && sys.fstat(static_cast<int>(file), &st) == 0 ? IdentityOf(st) : FileIdentity();
 }
 
 FileIdentity IdentityOf(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? IdentityOf(st) : FileIdentity();
+  return sys.stat(path.c_str(), &st) == 0 ? IdentityOf(st) : FileIdentity();
 }
 
 #endif

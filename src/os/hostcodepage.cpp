@@ -7,7 +7,7 @@
 #include <string>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "os/systemcalls_windows.h"
 #else
 #include <langinfo.h>
 
@@ -125,9 +125,9 @@ CodePage CodePageOfLocale() {
 
 CodePage CodePageFromEnvironment() {
 #ifdef _WIN32
-  if (GetACP() == CP_UTF8) return CodePage::Utf8();
+  if (sys.GetACP() == CP_UTF8) return CodePage::Utf8();
   CPINFO info;
-  if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize < 2) return CodePage::SingleByte();
+  if (!sys.GetCPInfo(CP_ACP, &info) || info.MaxCharSize < 2) return CodePage::SingleByte();
   std::array<bool, 256> lead{};
   for (int r = 0; r + 1 < MAX_LEADBYTES && (info.LeadByte[r] || info.LeadByte[r + 1]); r += 2) {
     for (int b = info.LeadByte[r]; b <= info.LeadByte[r + 1]; ++b) lead[b] = true;

@@ -4,8 +4,7 @@
 #include <utility>
 
 #ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
+#include "os/systemcalls_linux.h"
 #endif
 
 namespace cr {
@@ -22,7 +21,7 @@ std::string LinkText(const std::string&) { return std::string(); }
 std::string LinkText(const std::string& path) {
   std::string target(256, '\0');
   for (;;) {
-    const ssize_t n = ::readlink(path.c_str(), &target[0], target.size());
+    const ssize_t n = sys.readlink(path.c_str(), &target[0], target.size());
     if (n <= 0) return std::string();
     if (static_cast<std::size_t>(n) < target.size()) return target.substr(0, static_cast<std::size_t>(n));
     // readlink cuts a long target without saying so: a full buffer may be cut.
@@ -37,7 +36,7 @@ std::string NameThroughLinks(const std::string& path) {
   std::string name = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (sys.lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
     std::string target = LinkText(name);
     if (target.empty()) break;
     if (target.front() != '/') {

@@ -1,9 +1,9 @@
 #include "os/lockwait.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "os/systemcalls_windows.h"
 #else
-#include <time.h>
+#include "os/systemcalls_linux.h"
 #endif
 
 namespace cr {
@@ -12,12 +12,12 @@ namespace {
 
 void Nap(int milliseconds) {
 #ifdef _WIN32
-  Sleep(static_cast<DWORD>(milliseconds));
+  sys.Sleep(static_cast<DWORD>(milliseconds));
 #else
   struct timespec pause = {0, milliseconds * 1000000L};
   // A signal that cuts the nap short only makes it shorter: the naps are
   // counted, not the time.
-  ::nanosleep(&pause, nullptr);
+  sys.nanosleep(&pause, nullptr);
 #endif
 }
 

@@ -5,18 +5,14 @@
 
 #ifdef _WIN32
 #include <fcntl.h>
-#include <io.h>
-#include <windows.h>
+
+#include "os/systemcalls_windows.h"
 #else
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef __linux__
-#include <sys/auxv.h>
-#endif
 
-#include <csignal>
 #include <cstdlib>
+
+#include "os/systemcalls_linux.h"
 #endif
 
 #include <cerrno>
@@ -28,34 +24,39 @@ namespace cr {
 
 #ifdef _WIN32
 
-bool OpenClosedStandardStreams(std::string* reason) {
+namespace {
+// The system's error behind the C library call `step` that just failed.
+Failure CrtFailure(const char* step) {
+  const int code = static_cast<int>(_doserrno);
+  return Failure{code != 0 ? code : ERROR_INVALID_HANDLE, step};
+}
+}  // namespace
+
+Failure OpenClosedStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
     // -1: closed; -2: the process was started without this stream (a
     // service, a program started with no console and no handles).
-    if (_get_osfhandle(fd) >= 0) continue;
-    const int opened = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (sys._get_osfhandle(fd) >= 0) continue;
+    const int opened = sys._open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (opened < 0) return CrtFailure("_open");
     // Opened as another descriptor, it is moved into place; the reason is
-    // the open's or the move's, not the close's.
-    bool placed = opened == fd;
-    if (opened >= 0 && !placed) {
-      placed = _dup2(opened, fd) == 0;
-      const int code = errno;
-      _close(opened);
-      errno = code;
-    }
-    if (!placed) {
-      *reason = std::string("can't open NUL in place of a closed standard stream: ") + std::strerror(errno);
-      return false;
+    // the move's, not the close's.
+    if (opened != fd) {
+      const Failure moved = sys._dup2(opened, fd) == 0 ? Failure() : CrtFailure("_dup2");
+      sys._close(opened);
+      if (moved) return moved;
     }
   }
-  return true;
+  return Failure();
 }
+
+const char* NullDevice() { return "NUL"; }
 
 std::string RunningExecutable(std::string_view) {
   // The name may be longer than MAX_PATH (a \\?\ path): grow until it fits.
   std::string name(MAX_PATH, '\0');
   for (;;) {
-    const DWORD n = GetModuleFileNameA(nullptr, &name[0], static_cast<DWORD>(name.size()));
+    const DWORD n = sys.GetModuleFileNameA(nullptr, &name[0], static_cast<DWORD>(name.size()));
     if (n == 0) return std::string();
     if (n < name.size()) return name.substr(0, n);
     if (name.size() >= 32768) return std::string();
@@ -64,15 +65,15 @@ std::string RunningExecutable(std::string_view) {
 }
 
 bool IsLinkToRunningExecutable(const std::string& path, const std::string& executable) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = sys.GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
   if (executable.empty()) return false;
   return SameFile(IdentityOf(path), IdentityOf(executable));
 }
 
 bool IsStandardOutput(const std::string& path) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) == FILE_TYPE_CHAR) return false;
+  HANDLE out = sys.GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE || sys.GetFileType(out) == FILE_TYPE_CHAR) return false;
   return SameFile(IdentityOf(reinterpret_cast<NativeFile>(out)), IdentityOf(path));
 }
 
@@ -95,16 +96,16 @@ constexpr std::string_view kDeleted = " (deleted)";
 // bare-name start must not trust.
 std::string ExecutedName(std::string_view base) {
 #ifdef __linux__
-  const char* executed = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  const char* executed = reinterpret_cast<const char*>(sys.getauxval(AT_EXECFN));
   if (executed == nullptr || executed[0] != '/' || base.empty()) return std::string();
   const std::string_view name(executed);
   if (name.substr(PosixNameStart(name)) != base) return std::string();
-  char* resolved = ::realpath(executed, nullptr);
+  char* resolved = sys.realpath(executed, nullptr);
   if (resolved == nullptr) return std::string();
   std::string result(resolved);
   std::free(resolved);
   struct stat st;
-  if (::stat(result.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
+  if (sys.stat(result.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
   return result;
 #else
   (void)base;
@@ -113,24 +114,25 @@ std::string ExecutedName(std::string_view base) {
 }
 }  // namespace
 
-bool OpenClosedStandardStreams(std::string* reason) {
+Failure OpenClosedStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (sys.fcntl(fd, F_GETFD, 0) != -1 || errno != EBADF) continue;
     // Every descriptor below this one is open by now, so the lowest free one,
     // which open returns, is this one.
-    const int opened = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    const int opened = sys.open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY, 0);
+    if (opened < 0) return LastSystemError("open");
     // A /dev/null that is a plain file (a bare chroot) would take the messages
     // and grow; better to stop.
     struct stat st;
-    if (opened != fd || ::fstat(opened, &st) != 0 || !S_ISCHR(st.st_mode)) {
-      *reason = "can't open /dev/null in place of a closed standard stream: ";
-      *reason += opened < 0 ? std::strerror(errno) : "it is not a device";
-      if (opened >= 0) ::close(opened);
-      return false;
+    if (opened != fd || sys.fstat(opened, &st) != 0 || !S_ISCHR(st.st_mode)) {
+      sys.close(opened);
+      return Refusal(Cause::NotADevice, "fstat");
     }
   }
-  return true;
+  return Failure();
 }
+
+const char* NullDevice() { return "/dev/null"; }
 
 std::string RunningExecutable(std::string_view typed) {
   std::string name = LinkText(kSelf);
@@ -145,7 +147,7 @@ std::string RunningExecutable(std::string_view typed) {
 
 bool IsLinkToRunningExecutable(const std::string& path, const std::string& executable) {
   struct stat own;
-  if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) return false;
+  if (sys.lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) return false;
   // Without /proc the name found for the executable stands for it.
   FileIdentity self = IdentityOf(kSelf);
   if (!self.exists && !executable.empty()) self = IdentityOf(executable);
@@ -154,13 +156,13 @@ bool IsLinkToRunningExecutable(const std::string& path, const std::string& execu
 
 bool IsStandardOutput(const std::string& path) {
   struct stat out;
-  if (::fstat(1, &out) != 0 || S_ISCHR(out.st_mode)) return false;
+  if (sys.fstat(1, &out) != 0 || S_ISCHR(out.st_mode)) return false;
   return SameFile(IdentityOf(out), IdentityOf(path));
 }
 
 void IgnoreWriteSignals() {
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
+  sys.signal(SIGPIPE, SIG_IGN);
+  sys.signal(SIGXFSZ, SIG_IGN);
 }
 
 #endif

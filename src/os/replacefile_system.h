@@ -27,16 +27,6 @@ namespace sysfile {
 using Native = NativeFile;
 using ::cr::kNoFile;
 
-// The errors the policy raises itself.
-enum class Why {
-  NotRegular,  // a settings file that is a FIFO, a device...
-  Shorter,     // a settings file would lose bytes: write-back only ever adds
-  NotOpen,
-  AppendOnly,  // a folder where a new file's name could never be removed
-};
-// The system's error that words `why`.
-SystemError ErrorOf(Why why);
-
 // What the open file is.
 struct Facts {
   bool regular = false;

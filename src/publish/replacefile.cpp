@@ -8,13 +8,11 @@ namespace cr {
 
 FileReplacement::~FileReplacement() { Abandon(); }
 
-ReplaceOutcome FileReplacement::Fail(SystemError error) {
-  error_ = TextOf(error);
+ReplaceOutcome FileReplacement::Fail(Failure error) {
+  error_ = error;
   Abandon();
   return ReplaceOutcome::Failed;
 }
-
-ReplaceOutcome FileReplacement::Fail(sysfile::Why why) { return Fail(sysfile::ErrorOf(why)); }
 
 ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose purpose, const CodePage& page,
                                      const FileIdentity* expected) {
@@ -22,7 +20,7 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
   purpose_ = purpose;
   path_ = path;
   page_ = page;
-  error_.clear();
+  error_ = Failure();
   notes_.clear();
   const bool settings = purpose == ReplacePurpose::Settings;
   // A settings file that was there when read must still be there: one that
@@ -40,7 +38,7 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
   if (const SystemError error = system_.Describe(target_, facts_)) return Fail(error);
   if (!facts_.regular) {
     // A FIFO, a terminal, /dev/null: there is nothing to replace.
-    if (settings) return Fail(sysfile::Why::NotRegular);
+    if (settings) return Fail(Refusal(Cause::NotRegular, "Describe"));
     way_ = ReplaceWay::Straight;
     return ReplaceOutcome::Done;
   }
@@ -123,7 +121,7 @@ SystemError FileReplacement::MakeFresh(const sysfile::Place& place, bool tempora
   system_.Discard(placed_ ? &place_ : nullptr, fresh_);
   // A new file beside the old one gets a name sooner or later, and in an
   // append-only folder a name once made could never be removed again.
-  if (!temporary && system_.IsAppendOnly(place)) return sysfile::ErrorOf(sysfile::Why::AppendOnly);
+  if (!temporary && system_.IsAppendOnly(place)) return Refusal(Cause::AppendOnly, "IsAppendOnly");
   // An unnamed file first: nothing is left of it when the run dies before it
   // is linked in, whole.
   const SystemError unnamed = system_.CreateUnnamed(place, !temporary, fresh_);
@@ -178,9 +176,9 @@ void FileReplacement::Sweep() {
 bool FileReplacement::Write(const char* data, std::size_t size) {
   const sysfile::Native file = way_ == ReplaceWay::Straight ? target_ : fresh_.file;
   const SystemError error =
-      way_ == ReplaceWay::None ? sysfile::ErrorOf(sysfile::Why::NotOpen) : system_.Write(file, data, size);
+      way_ == ReplaceWay::None ? Refusal(Cause::NotOpen, "Write") : system_.Write(file, data, size);
   if (error) {
-    error_ = TextOf(error);
+    error_ = error;
     return false;
   }
   written_ += size;
@@ -251,7 +249,7 @@ ReplaceOutcome FileReplacement::Commit() {
     }
   }
   switch (way_) {
-    case ReplaceWay::None: return Fail(sysfile::Why::NotOpen);
+    case ReplaceWay::None: return Fail(Refusal(Cause::NotOpen, "Commit"));
     case ReplaceWay::Straight: {
       // close() may report a deferred write error (NFS, a quota); it counts.
       if (const SystemError error = system_.Sync(target_)) return Fail(error);
@@ -273,7 +271,8 @@ ReplaceOutcome FileReplacement::Commit() {
   }
   // The settings file only ever gains keys: a shorter one would have lost
   // the operator's bytes.
-  if (purpose_ == ReplacePurpose::Settings && written_ < facts_.identity.size) return Fail(sysfile::Why::Shorter);
+  if (purpose_ == ReplacePurpose::Settings && written_ < facts_.identity.size)
+    return Fail(Refusal(Cause::WouldShrink, "Commit"));
   // Written in place, a file can't change in one step: the copy is a single
   // write where memory allows, and a full disk is found before any old byte
   // changes, by the reservation or, where the file system has none, by

@@ -54,7 +54,7 @@ enum class ReplaceWay {
 
 enum class ReplaceOutcome {
   Done,
-  Failed,          // an error of the system; ErrorText() says which
+  Failed,          // an error of the system or a refusal; Error() says which
   WriteProtected,  // a settings file no one should write: left alone
   Changed,         // the file is no longer the one read (or opened): left alone
   Locked,          // another run held the file's lock too long: left alone
@@ -98,8 +98,10 @@ class FileReplacement : public ByteSink {
   // file this replacement created empty is removed).
   void Abandon();
 
-  // The system's description of the error that ended Open, Write or Commit.
-  const std::string& ErrorText() const { return error_; }
+  // The failure that ended Open, Write or Commit, and its reason as the
+  // operator reads it.
+  const Failure& Error() const { return error_; }
+  std::string ErrorText() const { return TextOf(error_); }
 
   // True when `modified` (a time of FileIdentity's) is less than ten seconds
   // from the last change of the new file, either way: by the clock of the
@@ -114,10 +116,9 @@ class FileReplacement : public ByteSink {
   static constexpr std::size_t kNamedLeftAlone = 5;
 
  private:
-  // Ends the replacement with the system's `error`, captured where the call
-  // that failed returned, or with one the policy raises itself.
-  ReplaceOutcome Fail(SystemError error);
-  ReplaceOutcome Fail(sysfile::Why why);
+  // Ends the replacement with `error`: the system's, captured where the call
+  // that failed returned, or one of the policy's own refusals.
+  ReplaceOutcome Fail(Failure error);
   // Takes this file's turn among the runs that write it, exclusive, waiting a
   // while for another holder: an error that IsBusy when it held on too long.
   // None when the turn is held, and none where there are no turns (no place,
@@ -162,7 +163,7 @@ class FileReplacement : public ByteSink {
   std::uint64_t started_ = 0;  // of which the disk was asked to start writing out
   std::uint64_t flushed_ = 0;  // of which a flush in stretches was asked for
   std::unique_ptr<BackgroundJob> flushing_;
-  std::string error_;
+  Failure error_;
   std::vector<std::string> notes_;
 };
 
