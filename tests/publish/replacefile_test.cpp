@@ -379,6 +379,10 @@ TEST(Replacement, ASettingsFileIsNeverShortenedInPlace) {
   EXPECT_EQ(file.Way(), ReplaceWay::InPlace);
   ASSERT_TRUE(file.Write("[HTML]\n", 7));
   EXPECT_EQ(file.Commit(), ReplaceOutcome::Failed);
+  // The program's own refusal, in its own words, not a borrowed
+  // "Invalid argument".
+  EXPECT_EQ(file.Error().cause, Cause::WouldShrink);
+  EXPECT_EQ(file.ErrorText(), "it is longer than its new contents, and a save only ever adds to it");
   EXPECT_EQ(crtest::ReadFile(path), "[HTML]\nHeader=the operator's\n");
 }
 
