@@ -25,10 +25,10 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, Sy
   // for. Only an account that may write the file can hold a turn: a
   // reader's lock of the file itself counts for nothing. Where there are no
   // turns (no place, a file system without locks) the file is read as it is.
-  sysfile::Place place;
-  sysfile::Facts facts;
+  sysfile::Location place;
+  sysfile::FileStatus facts;
   const bool in_turns = lock_busy != nullptr && page != nullptr &&
-                        !sysfile::FindPlace(file.file_, path, *page, place) && !sysfile::Describe(file.file_, facts);
+                        !sysfile::FindLocation(file.file_, path, *page, place) && !sysfile::Describe(file.file_, facts);
   NativeFile turn = kNoFile;
   ReadWholeResult read = ReadWholeResult::Read;
   for (int attempt = 0;; ++attempt) {
@@ -50,7 +50,7 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, Sy
     contents.clear();
   }
   sysfile::EndTurn(place, turn, false);
-  sysfile::ClosePlace(place);
+  sysfile::CloseLocation(place);
   if (error != nullptr && read != ReadWholeResult::Read) *error = failure;
   return read;
 }

@@ -41,7 +41,7 @@ namespace {
 #define FALLOC_FL_KEEP_SIZE 0x01
 #endif
 
-int Fd(Native file) { return static_cast<int>(file); }
+int Fd(NativeFile file) { return static_cast<int>(file); }
 
 // None when the call succeeded, else its error.
 Failure ErrorUnless(bool succeeded, const char* step) { return succeeded ? Failure() : LastSystemError(step); }
@@ -91,7 +91,7 @@ const std::int64_t kModifiedPerSecond = 1000000000;
 // fsync waits for the pages under writeback; write() goes on filling others.
 const bool kFlushBesideWrites = true;
 
-SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file, bool& created) {
+SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, NativeFile& file, bool& created) {
   // No O_TRUNC: nothing of the old file changes until the new one is whole.
   // O_NONBLOCK: neither a device nor a FIFO without a reader holds the open.
   // O_CREAT as a plain open has it, so that the system's protections of
@@ -133,7 +133,7 @@ SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Na
   return SystemError();
 }
 
-SystemError Describe(Native file, Facts& facts) {
+SystemError Describe(NativeFile file, FileStatus& facts) {
   struct stat st;
   if (sys.fstat(Fd(file), &st) != 0) return LastSystemError("fstat");
   facts.regular = S_ISREG(st.st_mode);
@@ -145,7 +145,7 @@ SystemError Describe(Native file, Facts& facts) {
   return SystemError();
 }
 
-SystemError TryLock(Native file, bool exclusive) {
+SystemError TryLock(NativeFile file, bool exclusive) {
   // flock rather than fcntl locks: it locks the open file, whatever it was
   // opened for (a read lock of fcntl needs a descriptor open for reading),
   // a lock is never dropped because another descriptor of the same file
@@ -154,7 +154,8 @@ SystemError TryLock(Native file, bool exclusive) {
                      "flock");
 }
 
-SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bool create, bool wait, Native& turn) {
+SystemError TakeTurn(const Location& place, std::uint64_t owner, bool exclusive, bool create, bool wait,
+                     NativeFile& turn) {
   Close(turn);
   const int folder = Fd(place.folder);
   const std::string name = TurnFileName(place.name, FolderNameMax(folder));
@@ -206,7 +207,7 @@ SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bo
   return Failure{ENOLCK, "flock"};  // never taken for one held too long
 }
 
-void EndTurn(const Place& place, Native& turn, bool remove) {
+void EndTurn(const Location& place, NativeFile& turn, bool remove) {
   if (turn == kNoFile) return;
   if (remove && place.folder != kNoFile) {
     const int folder = Fd(place.folder);
@@ -216,8 +217,8 @@ void EndTurn(const Place& place, Native& turn, bool remove) {
   Close(turn);
 }
 
-SystemError FindPlace(Native file, const std::string& path, const CodePage& /*page*/, Place& place) {
-  ClosePlace(place);
+SystemError FindLocation(NativeFile file, const std::string& path, const CodePage& /*page*/, Location& place) {
+  CloseLocation(place);
   // The folder of the file the system opened, by the name the system keeps
   // for it (a link followed, the real folder); without /proc, the path given.
   std::string folder, name;
@@ -233,8 +234,8 @@ SystemError FindPlace(Native file, const std::string& path, const CodePage& /*pa
   return SystemError();
 }
 
-SystemError TempPlace(Place& place) {
-  ClosePlace(place);
+SystemError TempLocation(Location& place) {
+  CloseLocation(place);
   const char* tmp = std::getenv("TMPDIR");
   const std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
   const int dir = Retrying([&] { return sys.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
@@ -245,24 +246,24 @@ SystemError TempPlace(Place& place) {
   return SystemError();
 }
 
-void ClosePlace(Place& place) {
+void CloseLocation(Location& place) {
   if (place.folder != kNoFile) sys.close(Fd(place.folder));
-  place = Place();
+  place = Location();
 }
 
-SystemError HeldIdentity(Native file, FileIdentity& identity) {
+SystemError HeldIdentity(NativeFile file, FileIdentity& identity) {
   struct stat st;
   if (sys.fstatat(Fd(file), "", &st, AT_EMPTY_PATH) != 0) return LastSystemError("fstatat");
   identity = IdentityOf(st);
   return SystemError();
 }
 
-FileIdentity IdentityAt(const Place& place, const std::string& name) {
+FileIdentity IdentityAt(const Location& place, const std::string& name) {
   struct stat st;
   return sys.fstatat(Fd(place.folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? IdentityOf(st) : FileIdentity();
 }
 
-void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone) {
+void SweepLeftovers(const Location& place, const FileStatus& old, std::vector<std::string>& left_alone) {
   const int folder = Fd(place.folder);
   const int list_fd = Retrying([&] { return sys.openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   if (list_fd < 0) return;
@@ -308,14 +309,14 @@ void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::strin
   sys.closedir(list);
 }
 
-std::size_t NameMax(const Place& place) { return FolderNameMax(Fd(place.folder)); }
+std::size_t NameMax(const Location& place) { return FolderNameMax(Fd(place.folder)); }
 
-bool IsAppendOnly(const Place& place) {
+bool IsAppendOnly(const Location& place) {
   int flags = 0;
   return sys.ioctl(Fd(place.folder), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
 }
 
-SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh) {
+SystemError CreateUnnamed(const Location& place, bool linkable, NewFile& fresh) {
   const int fd = Retrying([&] { return sys.openat(Fd(place.folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
   if (fd < 0) {
     // Each says there are no unnamed files here: a file system without them,
@@ -336,7 +337,7 @@ SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh) {
   return SystemError();
 }
 
-SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh) {
+SystemError CreateNamed(const Location& place, const std::string& name, NewFile& fresh) {
   const int folder = Fd(place.folder);
   const int fd = Retrying(
       [&] { return sys.openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
@@ -353,12 +354,12 @@ SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fres
   return SystemError();
 }
 
-void DropName(const Place& place, Fresh& fresh) {
+void DropName(const Location& place, NewFile& fresh) {
   if (!fresh.name.empty()) sys.unlinkat(Fd(place.folder), fresh.name.c_str(), 0);
   fresh.name.clear();
 }
 
-SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh) {
+SystemError LinkIn(const Location& place, const std::string& name, NewFile& fresh) {
   const std::string self = SelfPath(Fd(fresh.file));
   if (Retrying([&] { return sys.linkat(AT_FDCWD, self.c_str(), Fd(place.folder), name.c_str(), AT_SYMLINK_FOLLOW); }) !=
       0) {
@@ -400,7 +401,7 @@ SystemError CopyAttributes(int from, int to) {
 }
 }  // namespace
 
-SystemError CarryOver(Native old_file, const Facts& old, Native fresh) {
+SystemError CarryOver(NativeFile old_file, const FileStatus& old, NativeFile fresh) {
   struct stat was, made;
   if (sys.fstat(Fd(old_file), &was) != 0 || sys.fstat(Fd(fresh), &made) != 0) return LastSystemError("fstat");
   // Owner and group first: changing them clears set-user-ID bits.
@@ -408,17 +409,17 @@ SystemError CarryOver(Native old_file, const Facts& old, Native fresh) {
     return LastSystemError("fchown");
   }
   if (const SystemError error = CopyAttributes(Fd(old_file), Fd(fresh))) return error;
-  // The owner's bits alone until Reassert: an access control list copied
+  // The owner's bits alone until GiveOldMode: an access control list copied
   // above is masked too (its mask is the group bits), and comes back whole
   // with the old mode.
   return ErrorUnless(sys.fchmod(Fd(fresh), old.mode & S_IRWXU) == 0, "fchmod");
 }
 
-SystemError Reassert(Native fresh, const Facts& old) {
+SystemError GiveOldMode(NativeFile fresh, const FileStatus& old) {
   return ErrorUnless(sys.fchmod(Fd(fresh), old.mode) == 0, "fchmod");
 }
 
-SystemError Write(Native file, const char* data, std::size_t size) {
+SystemError Write(NativeFile file, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = Retrying([&] { return sys.write(Fd(file), data, size); });
     if (n <= 0) return n == 0 ? Failure{EIO, "write"} : LastSystemError("write");
@@ -428,7 +429,7 @@ SystemError Write(Native file, const char* data, std::size_t size) {
   return SystemError();
 }
 
-void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size) {
+void StartWriteOut(NativeFile file, std::uint64_t at, std::uint64_t size) {
 #ifdef SYNC_FILE_RANGE_WRITE
   // A hint: errors are reported by the final fsync.
   sys.sync_file_range(Fd(file), static_cast<off_t>(at), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
@@ -437,17 +438,17 @@ void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size) {
 #endif
 }
 
-SystemError Sync(Native file) {
+SystemError Sync(NativeFile file) {
   if (Retrying([&] { return sys.fsync(Fd(file)); }) == 0 || errno == EINVAL || errno == EROFS) return SystemError();
   return LastSystemError("fsync");
 }
 
-SystemError Keep(const Fresh& fresh) {
+SystemError MakeLasting(const NewFile& fresh) {
   (void)fresh;  // a named file lasts as it is
   return SystemError();
 }
 
-SystemError Exchange(const Place& place, const std::string& name) {
+SystemError Exchange(const Location& place, const std::string& name) {
   const int dir = Fd(place.folder);
   if (Retrying([&] { return sys.renameat2(dir, name.c_str(), dir, place.name.c_str(), RENAME_EXCHANGE); }) == 0) {
     return Failure();
@@ -457,13 +458,13 @@ SystemError Exchange(const Place& place, const std::string& name) {
 
 bool RenamesOpenFiles() { return true; }
 
-SystemError Rename(const Place& place, const std::string& name) {
+SystemError Rename(const Location& place, const std::string& name) {
   const int dir = Fd(place.folder);
   return ErrorUnless(Retrying([&] { return sys.renameat2(dir, name.c_str(), dir, place.name.c_str(), 0); }) == 0,
                      "renameat2");
 }
 
-SystemError Reopen(const Place& place, Fresh& fresh) {
+SystemError Reopen(const Location& place, NewFile& fresh) {
   const int fd = Retrying([&] {
     return sys.openat(Fd(place.folder), fresh.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                       0);
@@ -473,9 +474,9 @@ SystemError Reopen(const Place& place, Fresh& fresh) {
   return SystemError();
 }
 
-void SyncFolder(const Place& place) { sys.fsync(Fd(place.folder)); }  // an O_PATH folder can't be: no matter
+void SyncFolder(const Location& place) { sys.fsync(Fd(place.folder)); }  // an O_PATH folder can't be: no matter
 
-SystemError Reserve(Native file, std::uint64_t size) {
+SystemError Reserve(NativeFile file, std::uint64_t size) {
   if (size == 0) return SystemError();
   if (Retrying([&] { return sys.fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)); }) == 0) {
     return Failure();
@@ -529,7 +530,7 @@ SystemError CopyRange(int from, int to, std::uint64_t begin, std::uint64_t end) 
 
 }  // namespace
 
-SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first) {
+SystemError CopyOver(NativeFile from, NativeFile to, std::uint64_t size, bool cut, bool tail_first) {
   struct stat st;
   if (sys.fstat(Fd(to), &st) != 0) return LastSystemError("fstat");
   const std::uint64_t old_size = static_cast<std::uint64_t>(st.st_size);
@@ -548,19 +549,19 @@ SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool 
   return ErrorUnless(Retrying([&] { return sys.ftruncate(Fd(to), static_cast<off_t>(size)); }) == 0, "ftruncate");
 }
 
-void Discard(const Place* place, Fresh& fresh) {
+void Discard(const Location* place, NewFile& fresh) {
   if (!fresh.name.empty() && place != nullptr && fresh.file != kNoFile) Unlink(*place, fresh.name, fresh.file);
   fresh.name.clear();
   Close(fresh.file);
 }
 
-void Unlink(const Place& place, const std::string& name, Native file) {
+void Unlink(const Location& place, const std::string& name, NativeFile file) {
   if (place.folder != kNoFile && Names(Fd(place.folder), name, Fd(file))) {
     sys.unlinkat(Fd(place.folder), name.c_str(), 0);
   }
 }
 
-void Close(Native& file) {
+void Close(NativeFile& file) {
   if (file != kNoFile) sys.close(Fd(file));
   file = kNoFile;
 }

@@ -15,8 +15,8 @@ namespace sysfile {
 
 namespace {
 
-HANDLE H(Native file) { return reinterpret_cast<HANDLE>(file); }
-Native N(HANDLE h) { return h == INVALID_HANDLE_VALUE || h == nullptr ? kNoFile : reinterpret_cast<Native>(h); }
+HANDLE H(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
+NativeFile N(HANDLE h) { return h == INVALID_HANDLE_VALUE || h == nullptr ? kNoFile : reinterpret_cast<NativeFile>(h); }
 
 // None when the call succeeded, else its error.
 Failure ErrorUnless(bool succeeded, const char* step) { return succeeded ? Failure() : LastSystemError(step); }
@@ -58,7 +58,7 @@ const std::int64_t kModifiedPerSecond = 10000000;
 // FlushFileBuffers under way on another thread.
 const bool kFlushBesideWrites = false;
 
-SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file, bool& created) {
+SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, NativeFile& file, bool& created) {
   (void)fifo_waits;  // Windows pipes are not opened by path here
   // Shared for deletion too, so that ReplaceFileA can later put the new file
   // in its place while this handle holds the lock.
@@ -83,12 +83,12 @@ SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Na
   return SystemError();
 }
 
-SystemError Describe(Native file, Facts& facts) {
+SystemError Describe(NativeFile file, FileStatus& facts) {
   const DWORD type = sys.GetFileType(H(file));
   const SystemError typed = type == FILE_TYPE_UNKNOWN ? LastSystemError("GetFileType") : SystemError();
   BY_HANDLE_FILE_INFORMATION info;
   if (type != FILE_TYPE_DISK || !sys.GetFileInformationByHandle(H(file), &info)) {
-    facts = Facts();
+    facts = FileStatus();
     // A pipe or a device is described as no regular file; a handle of no
     // known type is an error when the system says so.
     return typed;
@@ -100,14 +100,15 @@ SystemError Describe(Native file, Facts& facts) {
   return SystemError();
 }
 
-SystemError TryLock(Native file, bool exclusive) {
+SystemError TryLock(NativeFile file, bool exclusive) {
   OVERLAPPED at{};
   at.OffsetHigh = kLockOffsetHigh;
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   return ErrorUnless(sys.LockFileEx(H(file), flags, 0, 1, 0, &at) != 0, "LockFileEx");
 }
 
-SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bool create, bool wait, Native& turn) {
+SystemError TakeTurn(const Location& place, std::uint64_t owner, bool exclusive, bool create, bool wait,
+                     NativeFile& turn) {
   (void)owner;  // the security the file is made with says who may open it
   Close(turn);
   const std::string path = place.folder_path + TurnFileName(place.name, NameMax(place));
@@ -132,7 +133,7 @@ SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bo
       error = LastSystemError("CreateFileA");
       break;
     }
-    const Native file = N(h);
+    const NativeFile file = N(h);
     const auto try_lock = [&] { return TryLock(file, exclusive); };
     error = wait ? WaitForLock(try_lock) : try_lock();
     if (!error && SameFile(IdentityOf(path), IdentityOf(file))) {
@@ -147,7 +148,7 @@ SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bo
   return error;
 }
 
-void EndTurn(const Place& place, Native& turn, bool remove) {
+void EndTurn(const Location& place, NativeFile& turn, bool remove) {
   (void)place;
   // Marked, the file goes with the last handle; a run that opened it
   // meanwhile finds it without its name once it holds the lock.
@@ -155,60 +156,60 @@ void EndTurn(const Place& place, Native& turn, bool remove) {
   Close(turn);
 }
 
-SystemError FindPlace(Native file, const std::string& path, const CodePage& page, Place& place) {
+SystemError FindLocation(NativeFile file, const std::string& path, const CodePage& page, Location& place) {
   (void)file;
   // Windows opens no link on its own behalf here: the path names the file.
   const std::size_t start = WindowsNameStart(path, page);
   place.folder = kNoFile;
   place.folder_path = path.substr(0, start);
   place.name = path.substr(start);
-  return place.name.empty() ? Failure{ERROR_INVALID_NAME, "FindPlace"} : SystemError();
+  return place.name.empty() ? Failure{ERROR_INVALID_NAME, "FindLocation"} : SystemError();
 }
 
-SystemError TempPlace(Place& place) {
+SystemError TempLocation(Location& place) {
   char temp[MAX_PATH + 1];
   const DWORD n = sys.GetTempPathA(sizeof temp, temp);
   if (n == 0) return LastSystemError("GetTempPathA");
   if (n > MAX_PATH) return Failure{ERROR_FILENAME_EXCED_RANGE, "GetTempPathA"};
-  place = Place();
+  place = Location();
   place.folder_path.assign(temp, n);
   place.name = "closure-report";
   return SystemError();
 }
 
-void ClosePlace(Place& place) { place = Place(); }
+void CloseLocation(Location& place) { place = Location(); }
 
-SystemError HeldIdentity(Native file, FileIdentity& identity) {
+SystemError HeldIdentity(NativeFile file, FileIdentity& identity) {
   identity = IdentityOf(file);
   return identity.exists ? SystemError() : LastSystemError("GetFileInformationByHandle");
 }
 
-FileIdentity IdentityAt(const Place& place, const std::string& name) { return IdentityOf(place.folder_path + name); }
+FileIdentity IdentityAt(const Location& place, const std::string& name) { return IdentityOf(place.folder_path + name); }
 
-void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone) {
+void SweepLeftovers(const Location& place, const FileStatus& old, std::vector<std::string>& left_alone) {
   // A new file is marked for deletion on close from its making to the
   // moment it is whole and takes the old file's place: a killed run leaves
   // nothing to sweep.
   (void)place, (void)old, (void)left_alone;
 }
 
-std::size_t NameMax(const Place& place) {
+std::size_t NameMax(const Location& place) {
   // The whole path must stay under MAX_PATH, and a name within 255.
   const std::size_t used = place.folder_path.size();
   return std::min<std::size_t>(used < MAX_PATH - 1 ? MAX_PATH - 1 - used : 0, 255);
 }
 
-bool IsAppendOnly(const Place& place) {
+bool IsAppendOnly(const Location& place) {
   (void)place;
   return false;
 }
 
-SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh) {
+SystemError CreateUnnamed(const Location& place, bool linkable, NewFile& fresh) {
   (void)place, (void)linkable, (void)fresh;  // every file has a name
   return Unsupported("CreateUnnamed");
 }
 
-SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh) {
+SystemError CreateNamed(const Location& place, const std::string& name, NewFile& fresh) {
   // DELETE access, to mark the file for deletion with a killed run.
   HANDLE h = sys.CreateFileA((place.folder_path + name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -219,41 +220,41 @@ SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fres
   return SystemError();
 }
 
-void DropName(const Place& place, Fresh& fresh) {
+void DropName(const Location& place, NewFile& fresh) {
   (void)place;  // an open file keeps its name; marked, it goes with its handle
   fresh.name.clear();
 }
 
-SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh) {
+SystemError LinkIn(const Location& place, const std::string& name, NewFile& fresh) {
   (void)place, (void)name, (void)fresh;  // no unnamed files to link in
   return Unsupported("LinkIn");
 }
 
-SystemError CarryOver(Native old_file, const Facts& old, Native fresh) {
+SystemError CarryOver(NativeFile old_file, const FileStatus& old, NativeFile fresh) {
   (void)old_file, (void)old, (void)fresh;  // ReplaceFileA carries everything over
   return SystemError();
 }
 
-SystemError Reassert(Native fresh, const Facts& old) {
+SystemError GiveOldMode(NativeFile fresh, const FileStatus& old) {
   (void)fresh, (void)old;  // writes clear nothing that ReplaceFileA keeps
   return SystemError();
 }
 
-SystemError Write(Native file, const char* data, std::size_t size) { return WriteAll(H(file), data, size); }
+SystemError Write(NativeFile file, const char* data, std::size_t size) { return WriteAll(H(file), data, size); }
 
-void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size) { (void)file, (void)at, (void)size; }
+void StartWriteOut(NativeFile file, std::uint64_t at, std::uint64_t size) { (void)file, (void)at, (void)size; }
 
-SystemError Sync(Native file) {
+SystemError Sync(NativeFile file) {
   // A pipe or a device has nothing to flush.
   return ErrorUnless(sys.GetFileType(H(file)) != FILE_TYPE_DISK || sys.FlushFileBuffers(H(file)) != 0,
                      "FlushFileBuffers");
 }
 
-SystemError Keep(const Fresh& fresh) {
+SystemError MakeLasting(const NewFile& fresh) {
   return ErrorUnless(DeleteOnClose(H(fresh.file), false), "SetFileInformationByHandle");
 }
 
-SystemError Exchange(const Place& place, const std::string& name) {
+SystemError Exchange(const Location& place, const std::string& name) {
   (void)place, (void)name;  // Windows has no exchange of names
   return Unsupported("Exchange");
 }
@@ -261,7 +262,7 @@ SystemError Exchange(const Place& place, const std::string& name) {
 // ReplaceFileA wants both files to itself.
 bool RenamesOpenFiles() { return false; }
 
-SystemError Rename(const Place& place, const std::string& name) {
+SystemError Rename(const Location& place, const std::string& name) {
   const std::string target = place.folder_path + place.name;
   const std::string temp = place.folder_path + name;
   return ErrorUnless(
@@ -269,7 +270,7 @@ SystemError Rename(const Place& place, const std::string& name) {
       "ReplaceFileA");
 }
 
-SystemError Reopen(const Place& place, Fresh& fresh) {
+SystemError Reopen(const Location& place, NewFile& fresh) {
   HANDLE h =
       sys.CreateFileA((place.folder_path + fresh.name).c_str(), GENERIC_READ | DELETE,
                       FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -279,9 +280,9 @@ SystemError Reopen(const Place& place, Fresh& fresh) {
   return SystemError();
 }
 
-void SyncFolder(const Place& place) { (void)place; }  // ReplaceFileA's names last as they are
+void SyncFolder(const Location& place) { (void)place; }  // ReplaceFileA's names last as they are
 
-SystemError Reserve(Native file, std::uint64_t size) {
+SystemError Reserve(NativeFile file, std::uint64_t size) {
   // Only room past the end is reserved: an allocation below the file's size
   // would cut the old file before a new byte is written.
   LARGE_INTEGER now;
@@ -332,7 +333,7 @@ SystemError CopyRange(HANDLE from, HANDLE to, std::uint64_t begin, std::uint64_t
 
 }  // namespace
 
-SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first) {
+SystemError CopyOver(NativeFile from, NativeFile to, std::uint64_t size, bool cut, bool tail_first) {
   LARGE_INTEGER was;
   if (!sys.GetFileSizeEx(H(to), &was)) return LastSystemError("GetFileSizeEx");
   const std::uint64_t old_size = static_cast<std::uint64_t>(was.QuadPart);
@@ -351,7 +352,7 @@ SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool 
   return ErrorUnless(Seek(H(to), size) && sys.SetEndOfFile(H(to)) != 0, "SetEndOfFile");
 }
 
-void Discard(const Place* place, Fresh& fresh) {
+void Discard(const Location* place, NewFile& fresh) {
   // Marked for deletion on close: closing removes it. One already closed,
   // whole (a replacement that failed), is removed by its name.
   if (fresh.file != kNoFile) {
@@ -363,12 +364,12 @@ void Discard(const Place* place, Fresh& fresh) {
   Close(fresh.file);
 }
 
-void Unlink(const Place& place, const std::string& name, Native file) {
+void Unlink(const Location& place, const std::string& name, NativeFile file) {
   const std::string path = place.folder_path + name;
   if (SameFile(IdentityOf(path), IdentityOf(file))) sys.DeleteFileA(path.c_str());
 }
 
-void Close(Native& file) {
+void Close(NativeFile& file) {
   if (file != kNoFile) sys.CloseHandle(H(file));
   file = kNoFile;
 }

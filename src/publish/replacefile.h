@@ -135,13 +135,13 @@ class FileReplacement : public ByteSink {
   ReplaceOutcome StageInPlace(bool beside);
   // A new file in `place`'s folder, or, `temporary`, in the system's folder
   // of temporary files, without a name there.
-  SystemError MakeFresh(const sysfile::Place& place, bool temporary);
+  SystemError MakeFresh(const sysfile::Location& place, bool temporary);
   // Puts the synced new file in the old one's place by name: Done, with
   // `refused` set where the system won't and the old file is to be written
   // in place.
   ReplaceOutcome Publish(bool& refused);
   // Finds place_ once.
-  bool FindPlace();
+  bool FindLocation();
   // True for a settings file that a save may be writing just now.
   bool Unsettled() const;
   // Ends the flushes in stretches: the first error one met, else none.
@@ -150,15 +150,15 @@ class FileReplacement : public ByteSink {
   const sysfile::Primitives& system_;
   ReplacePurpose purpose_ = ReplacePurpose::Page;
   ReplaceWay way_ = ReplaceWay::None;
-  std::string path_;                           // as given to Open
-  CodePage page_ = CodePage::SingleByte();     // the path's, as given to Open
-  sysfile::Native target_ = sysfile::kNoFile;  // the file as the system opened it
-  bool created_ = false;                       // this replacement created it, empty
-  sysfile::Facts facts_;                       // what it was when opened
-  bool placed_ = false;                        // place_ was found
-  sysfile::Place place_;
-  sysfile::Native turn_ = sysfile::kNoFile;  // the turn file, while this run's turn is held
-  sysfile::Fresh fresh_;
+  std::string path_;                        // as given to Open
+  CodePage page_ = CodePage::SingleByte();  // the path's, as given to Open
+  NativeFile target_ = kNoFile;             // the file as the system opened it
+  bool created_ = false;                    // this replacement created it, empty
+  sysfile::FileStatus facts_;               // what it was when opened
+  bool placed_ = false;                     // place_ was found
+  sysfile::Location place_;
+  NativeFile turn_ = kNoFile;  // the turn file, while this run's turn is held
+  sysfile::NewFile fresh_;
   std::uint64_t written_ = 0;  // bytes written so far
   std::uint64_t started_ = 0;  // of which the disk was asked to start writing out
   std::uint64_t flushed_ = 0;  // of which a flush in stretches was asked for
