@@ -1,22 +1,10 @@
-#include "os/linkname.h"
-
 #include <cstddef>
 #include <utility>
 
-#ifndef _WIN32
+#include "os/linkname.h"
 #include "os/systemcalls_linux.h"
-#endif
 
 namespace cr {
-
-#ifdef _WIN32
-
-// A Windows settings file is not reached through links by the packages.
-std::string NameThroughLinks(const std::string& path) { return path; }
-
-std::string LinkText(const std::string&) { return std::string(); }
-
-#else
 
 std::string LinkText(const std::string& path) {
   std::string target(256, '\0');
@@ -47,7 +35,5 @@ std::string NameThroughLinks(const std::string& path) {
   }
   return name;
 }
-
-#endif
 
 }  // namespace cr
