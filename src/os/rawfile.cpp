@@ -20,9 +20,11 @@ ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, Sy
     if (error != nullptr && opened != ReadWholeResult::Missing) *error = failure;
     return opened;
   }
-  // Runs that write the file take turns by its turn file's lock; a turn
-  // under way (its file is there) may be writing it in place, and is waited
-  // for. Only an account that may write the file can hold a turn: a
+  // Runs that write the file take turns by its turn file's lock (sysfile::
+  // TakeTurn); a turn under way (its file is there) may be writing it in
+  // place, and is waited for, and a file read without one is read again
+  // when it changed meanwhile, so that a run writing it is never read half
+  // way. Only an account that may write the file can hold a turn: a
   // reader's lock of the file itself counts for nothing. Where there are no
   // turns (no place, a file system without locks) the file is read as it is.
   sysfile::Location place;

@@ -185,8 +185,8 @@ bool FileReplacement::Write(const char* data, std::size_t size) {
   // Each stretch is written out to disk as soon as it is complete, so that
   // the disk works while the page is still being made and the final flush
   // has only the last stretch left to wait for. At 1 MiB a station's page of
-  // a few MiB is mostly on its way before the end; a 190 MB page measured
-  // the same as with 8 MiB stretches.
+  // a few MiB is mostly on its way before the end (bench/README.md, "Writing
+  // out in stretches").
   constexpr std::uint64_t kStretch = 1u << 20;
   if (way_ != ReplaceWay::Straight && written_ - started_ >= kStretch) {
     system_.StartWriteOut(file, started_, written_ - started_);
@@ -195,9 +195,9 @@ bool FileReplacement::Write(const char* data, std::size_t size) {
   // A long file is also flushed in stretches, by a thread of its own, while
   // the rest is made: a disk that keeps what it is sent in a cache of its own
   // (as does the host of a virtual one) writes that cache out only when
-  // flushed, and a single flush at the end would wait for all of it, 120 ms
-  // of a 190 MB page's 300. Below a few tens of MiB a flush is mostly its
-  // fixed cost, and the one at the end is enough. (Only the new file of a
+  // flushed, and a single flush at the end would wait for all of it (a large
+  // share of a long page's time; bench/README.md). Below a few tens of MiB a
+  // flush is mostly its fixed cost, and the one at the end is enough. (Only the new file of a
   // replacement: a file staged for a copy in place never needs to be on disk.)
   constexpr std::uint64_t kFlushFrom = 32u << 20, kFlushStretch = 16u << 20;
   if (system_.FlushesBesideWrites() && way_ == ReplaceWay::Replace && written_ >= kFlushFrom &&
