@@ -92,6 +92,9 @@ const std::int64_t kModifiedPerSecond = 1000000000;
 const bool kFlushBesideWrites = true;
 
 SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, NativeFile& file, bool& created) {
+  // The system follows links with its own protections and refuses what it
+  // refuses; a FIFO waits for a reader only with `fifo_waits`, as any writer
+  // of one waits.
   // No O_TRUNC: nothing of the old file changes until the new one is whole.
   // O_NONBLOCK: neither a device nor a FIFO without a reader holds the open.
   // O_CREAT as a plain open has it, so that the system's protections of
@@ -156,6 +159,9 @@ SystemError TryLock(NativeFile file, bool exclusive) {
 
 SystemError TakeTurn(const Location& place, std::uint64_t owner, bool exclusive, bool create, bool wait,
                      NativeFile& turn) {
+  // The turn file is opened (made where `create` and the system allow),
+  // locked, and its name checked to still hold it; one that is not such a
+  // file (a link, another user's, one others may open) means no turns here.
   Close(turn);
   const int folder = Fd(place.folder);
   const std::string name = TurnFileName(place.name, FolderNameMax(folder));

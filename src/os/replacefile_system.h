@@ -3,8 +3,8 @@
 // (replacefile_linux.cpp, replacefile_windows.cpp), gathered in a set,
 // Primitives, that the policy is given. The policy, which road a file takes
 // and what is refused, is written once over them. A primitive returns the
-// system's error of the call that failed, taken where it returned; none when
-// it succeeded.
+// failure of the call that failed (its step and the system's error, taken
+// where it returned); none when it succeeded.
 //
 //   FileIdentity held;
 //   if (const SystemError error = system.HeldIdentity(file, held)) return Fail(error);
@@ -34,12 +34,10 @@ struct FileStatus {
   FileIdentity identity;
 };
 
-// Opens the file at `path` for writing exactly as a plain open by the running
-// user would: the system follows links with its own protections and refuses
-// what it refuses; nothing is truncated; nothing waits, except, with
-// `fifo_waits`, for a FIFO that has no reader yet (as any writer of one
-// waits). With `create`, a missing file is created empty with the usual
-// permissions, and `created` set.
+// Opens the file at `path` for writing as a plain open by the running user
+// would (links and their protections the system's; nothing truncated; only a
+// FIFO without a reader waits, with `fifo_waits`); with `create`, a missing
+// file is made empty and `created` set.
 SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, NativeFile& file, bool& created);
 SystemError Describe(NativeFile file, FileStatus& facts);
 
@@ -69,14 +67,10 @@ void CloseLocation(Location& place);
 // ends, so that only an account that may write the file can hold a turn and
 // a lock any reader can take (of the file itself) counts for nothing.
 //
-// Takes a turn: opens the turn file (making it where `create` and the system
-// allow), locks it, shared or exclusive, waiting up to kLockWaitMs for
-// another holder with `wait`, and checks that its name still holds it. None
-// with `turn` open: the turn is held. IsBusy: another held it too long. Any
-// other error: there are no turns here, and `turn` is closed: no turn file
-// (and none may be made), one that is not such a file (a link, another
-// user's, one others may open: only the running user's or `owner`'s counts),
-// a file system without locks.
+// Takes a turn, shared or exclusive, making the turn file with `create` and
+// waiting up to kLockWaitMs with `wait`: none with `turn` open; IsBusy when
+// another held it too long; any other failure: no turns here (no turn file
+// only its owner or `owner` can open, a file system without locks).
 SystemError TakeTurn(const Location& place, std::uint64_t owner, bool exclusive, bool create, bool wait,
                      NativeFile& turn);
 // Ends the turn held in `turn`; with `remove`, the turn file's name goes
