@@ -63,8 +63,11 @@ foreach(source ${sources})
 
   # os sources reach the system; os headers look the same on every system,
   # so that the layers above never inherit a system header or a conditional.
+  # An os header named for one system (systemcalls_linux.h) is the os
+  # sources' own: it may include that system's headers, and nothing outside
+  # os may include it.
   set(sees_system FALSE)
-  if(layer STREQUAL "os" AND source MATCHES "\\.(c|cc|cpp)$")
+  if(layer STREQUAL "os" AND source MATCHES "(\\.(c|cc|cpp)|_(linux|windows)\\.h)$")
     set(sees_system TRUE)
   endif()
 
@@ -83,6 +86,9 @@ foreach(source ${sources})
       string(REPLACE "/" "" folder "${folder}")
       if(folder STREQUAL "" OR NOT folder IN_LIST allowed_${layer})
         list(APPEND failures "${source}: \"${header}\" (a layer above, or no folder named)")
+      endif()
+      if(NOT layer STREQUAL "os" AND header MATCHES "^os/.*_(linux|windows)\\.h$")
+        list(APPEND failures "${source}: \"${header}\" (one system's header, the os sources' own)")
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
       set(header "${CMAKE_MATCH_1}")

@@ -6,11 +6,10 @@
 #include "text/unicode.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "os/systemcalls_windows.h"
 #else
-#include <iconv.h>
-
 #include "os/hostcodepage_posix.h"
+#include "os/systemcalls_linux.h"
 #endif
 
 namespace cr {
@@ -42,8 +41,8 @@ class FileText::Converter {
     char buffer[16];
     // The system tells of a default character used, except for UTF-8.
     BOOL used_default = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, 0, units, count, buffer, sizeof buffer, nullptr,
-                                      GetACP() == CP_UTF8 ? nullptr : &used_default);
+    const int n = sys.WideCharToMultiByte(CP_ACP, 0, units, count, buffer, sizeof buffer, nullptr,
+                                          sys.GetACP() == CP_UTF8 ? nullptr : &used_default);
     if (n <= 0) {
       out.push_back('?');
       return false;
@@ -56,8 +55,8 @@ class FileText::Converter {
     std::u32string out;
     if (text.empty()) return out;
     std::wstring wide(text.size(), L'\0');
-    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                static_cast<int>(wide.size()));
+    int n = sys.MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                    static_cast<int>(wide.size()));
     for (int i = 0; i < n; ++i) {
       const char32_t unit = static_cast<char16_t>(wide[i]);
       if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
@@ -71,16 +70,16 @@ class FileText::Converter {
   }
 #else
   ~Converter() {
-    if (to_ != reinterpret_cast<iconv_t>(-1)) iconv_close(to_);
-    if (from_ != reinterpret_cast<iconv_t>(-1)) iconv_close(from_);
+    if (to_ != reinterpret_cast<iconv_t>(-1)) sys.iconv_close(to_);
+    if (from_ != reinterpret_cast<iconv_t>(-1)) sys.iconv_close(from_);
   }
 
   bool Open(std::string* reason) {
     const std::string charset = HostCharacterSet();
     // UTF-32 in a fixed byte order: one character per four bytes, whatever
     // the machine.
-    to_ = iconv_open(charset.c_str(), "UTF-32LE");
-    from_ = iconv_open("UTF-32LE", charset.c_str());
+    to_ = sys.iconv_open(charset.c_str(), "UTF-32LE");
+    from_ = sys.iconv_open("UTF-32LE", charset.c_str());
     if (to_ != reinterpret_cast<iconv_t>(-1) && from_ != reinterpret_cast<iconv_t>(-1)) return true;
     if (reason != nullptr) *reason = "this system cannot convert it to " + charset;
     return false;
@@ -98,9 +97,9 @@ class FileText::Converter {
     std::size_t in_left = sizeof in;
     char* out_at = buffer;
     std::size_t out_left = sizeof buffer;
-    iconv(to_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(to_, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) ||
-        iconv(to_, nullptr, nullptr, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
+    sys.iconv(to_, nullptr, nullptr, nullptr, nullptr);
+    if (sys.iconv(to_, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) ||
+        sys.iconv(to_, nullptr, nullptr, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
       out.push_back('?');
       return false;
     }
@@ -114,11 +113,11 @@ class FileText::Converter {
     std::string buffer(4 * (in.size() + 1), '\0');
     char* in_at = in.data();
     std::size_t in_left = in.size();
-    iconv(from_, nullptr, nullptr, nullptr, nullptr);
+    sys.iconv(from_, nullptr, nullptr, nullptr, nullptr);
     while (in_left > 0) {
       char* out_at = buffer.data();
       std::size_t out_left = buffer.size();
-      const std::size_t rc = iconv(from_, &in_at, &in_left, &out_at, &out_left);
+      const std::size_t rc = sys.iconv(from_, &in_at, &in_left, &out_at, &out_left);
       const std::size_t made = static_cast<std::size_t>(out_at - buffer.data());
       for (std::size_t i = 0; i + 3 < made; i += 4) {
         const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(buffer[i + k])); };
@@ -131,7 +130,7 @@ class FileText::Converter {
       out.push_back(kNoEquivalent);
       ++in_at;
       --in_left;
-      iconv(from_, nullptr, nullptr, nullptr, nullptr);
+      sys.iconv(from_, nullptr, nullptr, nullptr, nullptr);
     }
     return out;
   }

@@ -5,26 +5,14 @@
 
 namespace cr {
 
-std::int64_t CurrentTime() {
-#ifdef _WIN32
-  return static_cast<std::int64_t>(_time64(nullptr));
-#else
-  return static_cast<std::int64_t>(std::time(nullptr));
-#endif
-}
+// The calendar time of `time` in the local time zone, as the system's C
+// library tells it (localtime_linux.cpp, localtime_windows.cpp); false when
+// it can't.
+bool SystemLocalTime(std::int64_t time, std::tm& tm);
 
 bool ToLocalTime(std::int64_t time, LocalTime& out) {
   std::tm tm{};
-#ifdef _WIN32
-  __time64_t t = time;
-  if (_localtime64_s(&tm, &t) != 0) return false;
-#else
-  std::time_t t = static_cast<std::time_t>(time);
-  if (static_cast<std::int64_t>(t) != time) return false;
-  static const bool zone_read = (tzset(), true);  // localtime_r need not read TZ itself
-  (void)zone_read;
-  if (localtime_r(&t, &tm) == nullptr) return false;
-#endif
+  if (!SystemLocalTime(time, tm)) return false;
   if (tm.tm_year > INT_MAX - 1900) return false;
   out.year = tm.tm_year + 1900;
   out.month = tm.tm_mon + 1;

@@ -4,14 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "os/systemerror.h"
+
 namespace cr {
 
 // Makes each of the descriptors 0, 1 and 2 that is closed stand open on the
-// null device (/dev/null; NUL on Windows), so that no file the run opens
-// later takes the place of standard input, output or error and gets the
-// run's messages. Call it before anything else opens a file. False, with the
-// system's reason in `reason`, when the null device can't be opened.
-bool OpenClosedStandardStreams(std::string* reason);
+// null device (NullDevice()), so that no file the run opens later takes the
+// place of standard input, output or error and gets the run's messages.
+// Call it before anything else opens a file. The failure when it can't.
+Failure OpenClosedStandardStreams();
+// The null device's name: /dev/null, or NUL on Windows.
+const char* NullDevice();
 
 // The full file name of the executable this process runs, as the system
 // reports it: the target of /proc/self/exe, without the " (deleted)" that

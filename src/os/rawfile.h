@@ -28,21 +28,18 @@ class RawFile;
 FileIdentity IdentityOf(const RawFile& file);
 struct FileVersion;
 
-// Reads a whole (small) file. Read: `contents` holds it. Missing: there is no
-// file at the path. Unreadable: something is there but could not be opened or
-// read (no permission, an I/O error). NotRegular: a folder, FIFO, device or
-// socket is there; it is never opened, or only without blocking, so a FIFO
-// with no writer cannot hold the run. TooLarge: a regular file of more than
-// kWholeFileLimit bytes. For every result but Read and Missing, `error`
-// (when given) receives the system's error for the failure.
-// `identity`, when given, receives the identity of the file as it was opened
-// (exists == false when none was). With `lock_busy` and `page` (the path's
-// code page) given, the file is read in a shared turn of the runs that write
-// it (sysfile::TakeTurn) where a turn file is there, and read again when it
-// changed while read without one, so that a run writing it in place is never
-// read half way; *lock_busy is set when another held the turn longer than a
-// run ever should and the file was read without it.
-enum class ReadWholeResult { Read, Missing, Unreadable, NotRegular, TooLarge };
+// What ReadWholeFile found at a path.
+enum class ReadWholeResult {
+  Read,        // `contents` holds the file
+  Missing,     // no file there
+  Unreadable,  // something there could not be opened or read (no permission, an I/O error)
+  NotRegular,  // a folder, FIFO, device or socket: never opened, or only without blocking
+  TooLarge,    // a regular file of more than kWholeFileLimit bytes
+};
+// Reads the whole small file at `path`. `error` gets the failure of any result
+// but Read and Missing, `identity` the file as opened. With `lock_busy` and
+// `page` (the path's code page), it is read in a shared turn of the runs that
+// write it, and *lock_busy tells that another held the turn too long.
 ReadWholeResult ReadWholeFile(const std::string& path, std::string& contents, SystemError* error = nullptr,
                               FileIdentity* identity = nullptr, bool* lock_busy = nullptr,
                               const CodePage* page = nullptr);

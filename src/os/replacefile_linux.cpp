@@ -4,10 +4,6 @@
 // POSIX system; where a Linux file system lacks one (an unnamed file, an
 // exchange, a reservation) the primitive says so and the policy takes
 // another road.
-#ifndef _WIN32
-
-#include "os/replacefile_linux.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -31,6 +27,7 @@
 #include "os/lockwait.h"
 #include "os/replacefile_system.h"
 #include "os/retry.h"
+#include "os/systemcalls_linux.h"
 
 namespace cr {
 namespace sysfile {
@@ -44,39 +41,29 @@ namespace {
 #define FALLOC_FL_KEEP_SIZE 0x01
 #endif
 
-int SysOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-int SysOpenAt(int dir, const char* path, int flags, mode_t mode) { return ::openat(dir, path, flags, mode); }
-int SysFallocate(int fd, int mode, off_t at, off_t size) { return ::fallocate(fd, mode, at, size); }
-int SysRenameAt2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
-#ifdef SYS_renameat2
-  return static_cast<int>(::syscall(SYS_renameat2, from_dir, from, to_dir, to, flags));
-#else
-  if (flags == 0) return ::renameat(from_dir, from, to_dir, to);
-  errno = ENOSYS;
-  return -1;
-#endif
-}
-
-constexpr SystemCalls kDefaultCalls = {SysOpen,      SysOpenAt,    ::write,  ::pwrite, ::fsync,
-                                       SysFallocate, SysRenameAt2, ::linkat, ::flock};
-SystemCalls calls = kDefaultCalls;
-
-int Fd(Native file) { return static_cast<int>(file); }
+int Fd(NativeFile file) { return static_cast<int>(file); }
 
 // None when the call succeeded, else its error.
-SystemError ErrorUnless(bool succeeded) { return succeeded ? SystemError() : LastSystemError(); }
+Failure ErrorUnless(bool succeeded, const char* step) { return succeeded ? Failure() : LastSystemError(step); }
+
+// `error`, or, where it is one of the three ways Linux says a feature is
+// missing (by file system and kernel), the failure that says so.
+Failure UnsupportedOr(Failure error) {
+  const int code = error.code;
+  return code == EOPNOTSUPP || code == ENOSYS || code == EINVAL ? Unsupported(error.step, code) : error;
+}
 
 std::string SelfPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 std::size_t FolderNameMax(int folder) {
-  const long n = ::fpathconf(folder, _PC_NAME_MAX);
+  const long n = sys.fpathconf(folder, _PC_NAME_MAX);
   return n > 0 ? static_cast<std::size_t>(n) : NAME_MAX;
 }
 
 // True when `name` in `folder` is the open file `fd`.
 bool Names(int folder, const std::string& name, int fd) {
   struct stat at, open;
-  return ::fstatat(folder, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+  return sys.fstatat(folder, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && sys.fstat(fd, &open) == 0 &&
          SameFile(IdentityOf(at), IdentityOf(open));
 }
 
@@ -91,7 +78,7 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
 // for a file without a name (removed meanwhile) or without /proc.
 bool NameOf(int fd, std::string& folder, std::string& name) {
   std::string path(PATH_MAX, '\0');
-  const ssize_t n = ::readlink(SelfPath(fd).c_str(), &path[0], path.size());
+  const ssize_t n = sys.readlink(SelfPath(fd).c_str(), &path[0], path.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= path.size() || path[0] != '/') return false;
   path.resize(static_cast<std::size_t>(n));
   SplitPath(path, folder, name);
@@ -104,20 +91,10 @@ const std::int64_t kModifiedPerSecond = 1000000000;
 // fsync waits for the pages under writeback; write() goes on filling others.
 const bool kFlushBesideWrites = true;
 
-SystemCalls& Calls() { return calls; }
-const SystemCalls& DefaultCalls() { return kDefaultCalls; }
-
-SystemError ErrorOf(Why why) {
-  switch (why) {
-    case Why::NotRegular: return SystemError{EINVAL};
-    case Why::Shorter: return SystemError{EINVAL};
-    case Why::NotOpen: return SystemError{EBADF};
-    case Why::AppendOnly: return SystemError{EPERM};
-  }
-  return SystemError{EINVAL};
-}
-
-SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file, bool& created) {
+SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, NativeFile& file, bool& created) {
+  // The system follows links with its own protections and refuses what it
+  // refuses; a FIFO waits for a reader only with `fifo_waits`, as any writer
+  // of one waits.
   // No O_TRUNC: nothing of the old file changes until the new one is whole.
   // O_NONBLOCK: neither a device nor a FIFO without a reader holds the open.
   // O_CREAT as a plain open has it, so that the system's protections of
@@ -128,40 +105,40 @@ SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Na
   SystemError error;
   bool dangling = false;
   if (create) {
-    fd = Retrying([&] { return calls.open(path.c_str(), flags | O_EXCL, 0666); });
+    fd = Retrying([&] { return sys.open(path.c_str(), flags | O_EXCL, 0666); });
     if (fd >= 0) created = true;
-    if (fd < 0) error = LastSystemError();
+    if (fd < 0) error = LastSystemError("open");
     if (error.code == EEXIST) {
       // O_EXCL never follows a link; a link that names no file yet has the
       // plain open below create that file, which a failed run then removes.
       struct stat st;
-      dangling =
-          ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+      dangling = sys.lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && sys.stat(path.c_str(), &st) != 0 &&
+                 errno == ENOENT;
     }
   }
   if (fd < 0 && (!create || error.code == EEXIST)) {
-    fd = Retrying([&] { return calls.open(path.c_str(), flags, 0666); });
-    if (fd < 0) error = LastSystemError();
+    fd = Retrying([&] { return sys.open(path.c_str(), flags, 0666); });
+    if (fd < 0) error = LastSystemError("open");
     struct stat st;
-    if (fd >= 0 && dangling && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+    if (fd >= 0 && dangling && sys.fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
       created = true;
     }
   }
   if (fd < 0 && error.code == ENXIO && fifo_waits) {
     // A FIFO with no reader yet: wait for one, as any writer of one does.
-    fd = Retrying([&] { return calls.open(path.c_str(), flags & ~O_NONBLOCK, 0666); });
-    if (fd < 0) error = LastSystemError();
+    fd = Retrying([&] { return sys.open(path.c_str(), flags & ~O_NONBLOCK, 0666); });
+    if (fd < 0) error = LastSystemError("open");
   }
   if (fd < 0) return error;
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);  // writes wait as usual
+  const int status = sys.fcntl(fd, F_GETFL, 0);
+  if (status != -1) sys.fcntl(fd, F_SETFL, status & ~O_NONBLOCK);  // writes wait as usual
   file = fd;
   return SystemError();
 }
 
-SystemError Describe(Native file, Facts& facts) {
+SystemError Describe(NativeFile file, FileStatus& facts) {
   struct stat st;
-  if (::fstat(Fd(file), &st) != 0) return LastSystemError();
+  if (sys.fstat(Fd(file), &st) != 0) return LastSystemError("fstat");
   facts.regular = S_ISREG(st.st_mode);
   facts.frozen = (st.st_mode & 0222) == 0;
   facts.mode = st.st_mode & 07777;
@@ -171,15 +148,20 @@ SystemError Describe(Native file, Facts& facts) {
   return SystemError();
 }
 
-SystemError TryLock(Native file, bool exclusive) {
+SystemError TryLock(NativeFile file, bool exclusive) {
   // flock rather than fcntl locks: it locks the open file, whatever it was
   // opened for (a read lock of fcntl needs a descriptor open for reading),
   // a lock is never dropped because another descriptor of the same file
   // closes, and on NFS Linux carries it to the server as a whole-file lock.
-  return ErrorUnless(Retrying([&] { return calls.flock(Fd(file), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }) == 0);
+  return ErrorUnless(Retrying([&] { return sys.flock(Fd(file), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }) == 0,
+                     "flock");
 }
 
-SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bool create, bool wait, Native& turn) {
+SystemError TakeTurn(const Location& place, std::uint64_t owner, bool exclusive, bool create, bool wait,
+                     NativeFile& turn) {
+  // The turn file is opened (made where `create` and the system allow),
+  // locked, and its name checked to still hold it; one that is not such a
+  // file (a link, another user's, one others may open) means no turns here.
   Close(turn);
   const int folder = Fd(place.folder);
   const std::string name = TurnFileName(place.name, FolderNameMax(folder));
@@ -191,115 +173,116 @@ SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bo
   // A turn file is removed at the end of each turn: one found without its
   // name once locked was removed by the turn that ended, and is opened anew.
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const int fd = Retrying([&] { return calls.openat(folder, name.c_str(), flags, 0600); });
-    if (fd < 0) return LastSystemError();
+    const int fd = Retrying([&] { return sys.openat(folder, name.c_str(), flags, 0600); });
+    if (fd < 0) return LastSystemError("openat");
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      const SystemError error = LastSystemError();
-      ::close(fd);
+    if (sys.fstat(fd, &st) != 0) {
+      const SystemError error = LastSystemError("fstat");
+      sys.close(fd);
       return error;
     }
     // What a run makes, given over to the file's owner where the run may
     // (as root over the web server's page), so that runs as either take
     // turns by it. Anything else under its name (planted, or opened to
     // others since) is not a turn file, and is left as it is.
-    const uid_t self = ::geteuid();
+    const uid_t self = sys.geteuid();
     if (S_ISREG(st.st_mode) && st.st_uid == self && static_cast<std::uint64_t>(st.st_uid) != owner && self == 0 &&
-        ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(-1)) == 0) {
+        sys.fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(-1)) == 0) {
       st.st_uid = static_cast<uid_t>(owner);
     }
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || (st.st_mode & 077) != 0 ||
         (st.st_uid != self && static_cast<std::uint64_t>(st.st_uid) != owner)) {
-      ::close(fd);
-      return SystemError{EPERM};
+      sys.close(fd);
+      return Failure{EPERM, "fstat"};
     }
     const auto try_lock = [&] {
-      return ErrorUnless(Retrying([&] { return calls.flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }) == 0);
+      return ErrorUnless(Retrying([&] { return sys.flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }) == 0,
+                         "flock");
     };
     const SystemError locked = wait ? WaitForLock(try_lock) : try_lock();
     if (locked) {
-      ::close(fd);
+      sys.close(fd);
       return locked;
     }
     if (Names(folder, name, fd)) {
       turn = fd;
       return SystemError();
     }
-    ::close(fd);
+    sys.close(fd);
   }
-  return SystemError{ENOLCK};  // never taken for one held too long
+  return Failure{ENOLCK, "flock"};  // never taken for one held too long
 }
 
-void EndTurn(const Place& place, Native& turn, bool remove) {
+void EndTurn(const Location& place, NativeFile& turn, bool remove) {
   if (turn == kNoFile) return;
   if (remove && place.folder != kNoFile) {
     const int folder = Fd(place.folder);
     const std::string name = TurnFileName(place.name, FolderNameMax(folder));
-    if (Names(folder, name, Fd(turn))) ::unlinkat(folder, name.c_str(), 0);
+    if (Names(folder, name, Fd(turn))) sys.unlinkat(folder, name.c_str(), 0);
   }
   Close(turn);
 }
 
-SystemError FindPlace(Native file, const std::string& path, const CodePage& /*page*/, Place& place) {
-  ClosePlace(place);
+SystemError FindLocation(NativeFile file, const std::string& path, const CodePage& /*page*/, Location& place) {
+  CloseLocation(place);
   // The folder of the file the system opened, by the name the system keeps
   // for it (a link followed, the real folder); without /proc, the path given.
   std::string folder, name;
   if (!NameOf(Fd(file), folder, name)) SplitPath(path, folder, name);
-  if (name.empty()) return SystemError{ENOENT};
+  if (name.empty()) return Failure{ENOENT, "readlink"};
   const std::string open_as = folder.empty() ? "." : folder;
-  int dir = Retrying([&] { return ::open(open_as.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (dir < 0) dir = Retrying([&] { return ::open(open_as.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
-  if (dir < 0) return LastSystemError();
+  int dir = Retrying([&] { return sys.open(open_as.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (dir < 0) dir = Retrying([&] { return sys.open(open_as.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (dir < 0) return LastSystemError("open");
   place.folder = dir;
   place.folder_path = folder;
   place.name = name;
   return SystemError();
 }
 
-SystemError TempPlace(Place& place) {
-  ClosePlace(place);
+SystemError TempLocation(Location& place) {
+  CloseLocation(place);
   const char* tmp = std::getenv("TMPDIR");
   const std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-  const int dir = Retrying([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (dir < 0) return LastSystemError();
+  const int dir = Retrying([&] { return sys.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (dir < 0) return LastSystemError("open");
   place.folder = dir;
   place.folder_path = folder + "/";
   place.name = "closure-report";
   return SystemError();
 }
 
-void ClosePlace(Place& place) {
-  if (place.folder != kNoFile) ::close(Fd(place.folder));
-  place = Place();
+void CloseLocation(Location& place) {
+  if (place.folder != kNoFile) sys.close(Fd(place.folder));
+  place = Location();
 }
 
-SystemError HeldIdentity(Native file, FileIdentity& identity) {
+SystemError HeldIdentity(NativeFile file, FileIdentity& identity) {
   struct stat st;
-  if (::fstatat(Fd(file), "", &st, AT_EMPTY_PATH) != 0) return LastSystemError();
+  if (sys.fstatat(Fd(file), "", &st, AT_EMPTY_PATH) != 0) return LastSystemError("fstatat");
   identity = IdentityOf(st);
   return SystemError();
 }
 
-FileIdentity IdentityAt(const Place& place, const std::string& name) {
+FileIdentity IdentityAt(const Location& place, const std::string& name) {
   struct stat st;
-  return ::fstatat(Fd(place.folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? IdentityOf(st) : FileIdentity();
+  return sys.fstatat(Fd(place.folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? IdentityOf(st) : FileIdentity();
 }
 
-void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone) {
+void SweepLeftovers(const Location& place, const FileStatus& old, std::vector<std::string>& left_alone) {
   const int folder = Fd(place.folder);
-  const int list_fd = Retrying([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  const int list_fd = Retrying([&] { return sys.openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   if (list_fd < 0) return;
-  DIR* list = ::fdopendir(list_fd);
+  DIR* list = sys.fdopendir(list_fd);
   if (list == nullptr) {
-    ::close(list_fd);
+    sys.close(list_fd);
     return;
   }
   // What a run makes: a regular file of its own with one name, or, made by
   // root over another user's file, of that user's. Anything else under such
   // a name (a FIFO, a link, another user's file, an operator's copy linked to
   // the page) was put there by someone else, and is theirs.
-  const uid_t self = ::geteuid();
+  const uid_t self = sys.geteuid();
   const auto made_by_a_run = [&](const struct stat& st) {
     return S_ISREG(st.st_mode) && st.st_nlink == 1 &&
            (st.st_uid == self || static_cast<std::uint64_t>(st.st_uid) == old.owner);
@@ -307,86 +290,86 @@ void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::strin
   // The folder may be a web server's, with thousands of files: each entry
   // costs a comparison with the prefix, built once.
   const std::string prefix = NewFilePrefix(place.name, FolderNameMax(folder));
-  while (const struct dirent* entry = ::readdir(list)) {
+  while (const struct dirent* entry = sys.readdir(list)) {
     if (!IsNewFileName(entry->d_name, prefix)) continue;
     const std::string name = entry->d_name;
     struct stat seen;
-    if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    if (sys.fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
     if (!made_by_a_run(seen)) {
       left_alone.push_back(place.folder_path + name);
       continue;
     }
     const int fd = Retrying(
-        [&] { return ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+        [&] { return sys.openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0); });
     if (fd < 0) continue;
     // A live run holds its new file's lock, and, while an old file is out of
     // its place under such a name, that file's: a lock that can be taken is a
     // dead run's.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && SameFile(IdentityOf(st), IdentityOf(seen)) && made_by_a_run(st) &&
-        Retrying([&] { return calls.flock(fd, LOCK_EX | LOCK_NB); }) == 0 && Names(folder, name, fd)) {
-      ::unlinkat(folder, name.c_str(), 0);
+    if (sys.fstat(fd, &st) == 0 && SameFile(IdentityOf(st), IdentityOf(seen)) && made_by_a_run(st) &&
+        Retrying([&] { return sys.flock(fd, LOCK_EX | LOCK_NB); }) == 0 && Names(folder, name, fd)) {
+      sys.unlinkat(folder, name.c_str(), 0);
     }
-    ::close(fd);
+    sys.close(fd);
   }
-  ::closedir(list);
+  sys.closedir(list);
 }
 
-std::size_t NameMax(const Place& place) { return FolderNameMax(Fd(place.folder)); }
+std::size_t NameMax(const Location& place) { return FolderNameMax(Fd(place.folder)); }
 
-bool IsAppendOnly(const Place& place) {
+bool IsAppendOnly(const Location& place) {
   int flags = 0;
-  return ::ioctl(Fd(place.folder), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+  return sys.ioctl(Fd(place.folder), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
 }
 
-SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh) {
-  const int fd = Retrying([&] { return calls.openat(Fd(place.folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+SystemError CreateUnnamed(const Location& place, bool linkable, NewFile& fresh) {
+  const int fd = Retrying([&] { return sys.openat(Fd(place.folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
   if (fd < 0) {
     // Each says there are no unnamed files here: a file system without them,
     // a kernel from before them (EISDIR), one that doesn't know the flag.
-    const SystemError error = LastSystemError();
+    const SystemError error = LastSystemError("openat");
     const int code = error.code;
-    return code == EOPNOTSUPP || code == EISDIR || code == EINVAL || code == ENOENT ? Unsupported() : error;
+    return code == EOPNOTSUPP || code == EISDIR || code == EINVAL || code == ENOENT ? Unsupported("openat", code)
+                                                                                    : error;
   }
   // An unnamed file is linked in by its name under /proc.
-  if (linkable && ::access(SelfPath(fd).c_str(), F_OK) != 0) {
-    ::close(fd);
-    return Unsupported();
+  if (linkable && sys.access(SelfPath(fd).c_str(), F_OK) != 0) {
+    sys.close(fd);
+    return Unsupported("access");
   }
   // Locked already, for the moment it has a name.
-  Retrying([&] { return calls.flock(fd, LOCK_EX); });
+  Retrying([&] { return sys.flock(fd, LOCK_EX); });
   fresh.file = fd;
   return SystemError();
 }
 
-SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh) {
+SystemError CreateNamed(const Location& place, const std::string& name, NewFile& fresh) {
   const int folder = Fd(place.folder);
   const int fd = Retrying(
-      [&] { return calls.openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
-  if (fd < 0) return LastSystemError();
-  Retrying([&] { return calls.flock(fd, LOCK_EX); });
+      [&] { return sys.openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
+  if (fd < 0) return LastSystemError("openat");
+  Retrying([&] { return sys.flock(fd, LOCK_EX); });
   struct stat st;
-  if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+  if (sys.fstat(fd, &st) != 0 || st.st_nlink == 0) {
     // Taken for a leftover between its making and its lock.
-    ::close(fd);
-    return SystemError{EEXIST};
+    sys.close(fd);
+    return Failure{EEXIST, "fstat"};
   }
   fresh.file = fd;
   fresh.name = name;
   return SystemError();
 }
 
-void DropName(const Place& place, Fresh& fresh) {
-  if (!fresh.name.empty()) ::unlinkat(Fd(place.folder), fresh.name.c_str(), 0);
+void DropName(const Location& place, NewFile& fresh) {
+  if (!fresh.name.empty()) sys.unlinkat(Fd(place.folder), fresh.name.c_str(), 0);
   fresh.name.clear();
 }
 
-SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh) {
+SystemError LinkIn(const Location& place, const std::string& name, NewFile& fresh) {
   const std::string self = SelfPath(Fd(fresh.file));
-  if (Retrying([&] {
-        return calls.linkat(AT_FDCWD, self.c_str(), Fd(place.folder), name.c_str(), AT_SYMLINK_FOLLOW);
-      }) != 0) {
-    return LastSystemError();
+  if (Retrying([&] { return sys.linkat(AT_FDCWD, self.c_str(), Fd(place.folder), name.c_str(), AT_SYMLINK_FOLLOW); }) !=
+      0) {
+    return LastSystemError("linkat");
   }
   fresh.name = name;
   return SystemError();
@@ -399,10 +382,10 @@ SystemError CopyAttributes(int from, int to) {
   std::vector<char> names(1024);
   ssize_t n;
   for (;;) {
-    n = ::flistxattr(from, names.data(), names.size());
+    n = sys.flistxattr(from, names.data(), names.size());
     if (n >= 0) break;
     if (errno == ENOTSUP) return SystemError();  // a file system without any
-    if (errno != ERANGE || names.size() > (1u << 20)) return LastSystemError();
+    if (errno != ERANGE || names.size() > (1u << 20)) return LastSystemError("flistxattr");
     names.resize(names.size() * 4);
   }
   std::vector<char> value(1024);
@@ -410,101 +393,110 @@ SystemError CopyAttributes(int from, int to) {
     const char* name = names.data() + at;
     ssize_t size;
     for (;;) {
-      size = ::fgetxattr(from, name, value.data(), value.size());
+      size = sys.fgetxattr(from, name, value.data(), value.size());
       if (size >= 0) break;
       if (errno == ENODATA) break;  // removed meanwhile
-      if (errno != ERANGE || value.size() > (1u << 20)) return LastSystemError();
+      if (errno != ERANGE || value.size() > (1u << 20)) return LastSystemError("fgetxattr");
       value.resize(value.size() * 4);
     }
     if (size < 0) continue;
-    if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0) return LastSystemError();
+    if (sys.fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0)
+      return LastSystemError("fsetxattr");
   }
   return SystemError();
 }
 }  // namespace
 
-SystemError CarryOver(Native old_file, const Facts& old, Native fresh) {
+SystemError CarryOver(NativeFile old_file, const FileStatus& old, NativeFile fresh) {
   struct stat was, made;
-  if (::fstat(Fd(old_file), &was) != 0 || ::fstat(Fd(fresh), &made) != 0) return LastSystemError();
+  if (sys.fstat(Fd(old_file), &was) != 0 || sys.fstat(Fd(fresh), &made) != 0) return LastSystemError("fstat");
   // Owner and group first: changing them clears set-user-ID bits.
-  if ((made.st_uid != was.st_uid || made.st_gid != was.st_gid) && ::fchown(Fd(fresh), was.st_uid, was.st_gid) != 0) {
-    return LastSystemError();
+  if ((made.st_uid != was.st_uid || made.st_gid != was.st_gid) && sys.fchown(Fd(fresh), was.st_uid, was.st_gid) != 0) {
+    return LastSystemError("fchown");
   }
   if (const SystemError error = CopyAttributes(Fd(old_file), Fd(fresh))) return error;
-  // The owner's bits alone until Reassert: an access control list copied
+  // The owner's bits alone until GiveOldMode: an access control list copied
   // above is masked too (its mask is the group bits), and comes back whole
   // with the old mode.
-  return ErrorUnless(::fchmod(Fd(fresh), old.mode & S_IRWXU) == 0);
+  return ErrorUnless(sys.fchmod(Fd(fresh), old.mode & S_IRWXU) == 0, "fchmod");
 }
 
-SystemError Reassert(Native fresh, const Facts& old) { return ErrorUnless(::fchmod(Fd(fresh), old.mode) == 0); }
+SystemError GiveOldMode(NativeFile fresh, const FileStatus& old) {
+  return ErrorUnless(sys.fchmod(Fd(fresh), old.mode) == 0, "fchmod");
+}
 
-SystemError Write(Native file, const char* data, std::size_t size) {
+SystemError Write(NativeFile file, const char* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t n = Retrying([&] { return calls.write(Fd(file), data, size); });
-    if (n <= 0) return n == 0 ? SystemError{EIO} : LastSystemError();
+    const ssize_t n = Retrying([&] { return sys.write(Fd(file), data, size); });
+    if (n <= 0) return n == 0 ? Failure{EIO, "write"} : LastSystemError("write");
     data += n;
     size -= static_cast<std::size_t>(n);
   }
   return SystemError();
 }
 
-void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size) {
+void StartWriteOut(NativeFile file, std::uint64_t at, std::uint64_t size) {
 #ifdef SYNC_FILE_RANGE_WRITE
   // A hint: errors are reported by the final fsync.
-  ::sync_file_range(Fd(file), static_cast<off_t>(at), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+  sys.sync_file_range(Fd(file), static_cast<off_t>(at), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
 #else
   (void)file, (void)at, (void)size;
 #endif
 }
 
-SystemError Sync(Native file) {
-  if (Retrying([&] { return calls.fsync(Fd(file)); }) == 0 || errno == EINVAL || errno == EROFS) return SystemError();
-  return LastSystemError();
+SystemError Sync(NativeFile file) {
+  if (Retrying([&] { return sys.fsync(Fd(file)); }) == 0 || errno == EINVAL || errno == EROFS) return SystemError();
+  return LastSystemError("fsync");
 }
 
-SystemError Keep(const Fresh& fresh) {
+SystemError MakeLasting(const NewFile& fresh) {
   (void)fresh;  // a named file lasts as it is
   return SystemError();
 }
 
-SystemError Exchange(const Place& place, const std::string& name) {
+SystemError Exchange(const Location& place, const std::string& name) {
   const int dir = Fd(place.folder);
-  return ErrorUnless(
-      Retrying([&] { return calls.renameat2(dir, name.c_str(), dir, place.name.c_str(), RENAME_EXCHANGE); }) == 0);
+  if (Retrying([&] { return sys.renameat2(dir, name.c_str(), dir, place.name.c_str(), RENAME_EXCHANGE); }) == 0) {
+    return Failure();
+  }
+  return UnsupportedOr(LastSystemError("renameat2"));
 }
 
 bool RenamesOpenFiles() { return true; }
 
-SystemError Rename(const Place& place, const std::string& name) {
+SystemError Rename(const Location& place, const std::string& name) {
   const int dir = Fd(place.folder);
-  return ErrorUnless(Retrying([&] { return calls.renameat2(dir, name.c_str(), dir, place.name.c_str(), 0); }) == 0);
+  return ErrorUnless(Retrying([&] { return sys.renameat2(dir, name.c_str(), dir, place.name.c_str(), 0); }) == 0,
+                     "renameat2");
 }
 
-SystemError Reopen(const Place& place, Fresh& fresh) {
+SystemError Reopen(const Location& place, NewFile& fresh) {
   const int fd = Retrying([&] {
-    return ::openat(Fd(place.folder), fresh.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return sys.openat(Fd(place.folder), fresh.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                      0);
   });
-  if (fd < 0) return LastSystemError();
+  if (fd < 0) return LastSystemError("openat");
   fresh.file = fd;
   return SystemError();
 }
 
-void SyncFolder(const Place& place) { calls.fsync(Fd(place.folder)); }  // an O_PATH folder can't be: no matter
+void SyncFolder(const Location& place) { sys.fsync(Fd(place.folder)); }  // an O_PATH folder can't be: no matter
 
-SystemError Reserve(Native file, std::uint64_t size) {
+SystemError Reserve(NativeFile file, std::uint64_t size) {
   if (size == 0) return SystemError();
-  return ErrorUnless(
-      Retrying([&] { return calls.fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)); }) == 0);
+  if (Retrying([&] { return sys.fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)); }) == 0) {
+    return Failure();
+  }
+  return UnsupportedOr(LastSystemError("fallocate"));
 }
 
 namespace {
 
 SystemError ReadAt(int fd, char* data, std::size_t size, std::uint64_t at) {
   while (size > 0) {
-    const ssize_t got = Retrying([&] { return ::pread(fd, data, size, static_cast<off_t>(at)); });
+    const ssize_t got = Retrying([&] { return sys.pread(fd, data, size, static_cast<off_t>(at)); });
     // The staged file shorter than written: never so.
-    if (got <= 0) return got == 0 ? SystemError{EIO} : LastSystemError();
+    if (got <= 0) return got == 0 ? Failure{EIO, "pread"} : LastSystemError("pread");
     data += got;
     size -= static_cast<std::size_t>(got);
     at += static_cast<std::uint64_t>(got);
@@ -514,8 +506,8 @@ SystemError ReadAt(int fd, char* data, std::size_t size, std::uint64_t at) {
 
 SystemError WriteAt(int fd, const char* data, std::size_t size, std::uint64_t at) {
   while (size > 0) {
-    const ssize_t put = Retrying([&] { return calls.pwrite(fd, data, size, static_cast<off_t>(at)); });
-    if (put <= 0) return put == 0 ? SystemError{EIO} : LastSystemError();
+    const ssize_t put = Retrying([&] { return sys.pwrite(fd, data, size, static_cast<off_t>(at)); });
+    if (put <= 0) return put == 0 ? Failure{EIO, "pwrite"} : LastSystemError("pwrite");
     data += put;
     size -= static_cast<std::size_t>(put);
     at += static_cast<std::uint64_t>(put);
@@ -533,7 +525,7 @@ SystemError CopyRange(int from, int to, std::uint64_t begin, std::uint64_t end) 
   std::unique_ptr<char[]> buffer;
   while (piece > 0 && !(buffer = std::unique_ptr<char[]>(new (std::nothrow) char[piece]))) piece /= 2;
   for (std::uint64_t at = begin; at < end;) {
-    if (!buffer) return SystemError{ENOMEM};
+    if (!buffer) return Failure{ENOMEM, "new"};
     const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(piece, end - at));
     if (const SystemError error = ReadAt(from, buffer.get(), size, at)) return error;
     if (const SystemError error = WriteAt(to, buffer.get(), size, at)) return error;
@@ -544,44 +536,42 @@ SystemError CopyRange(int from, int to, std::uint64_t begin, std::uint64_t end) 
 
 }  // namespace
 
-SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first) {
+SystemError CopyOver(NativeFile from, NativeFile to, std::uint64_t size, bool cut, bool tail_first) {
   struct stat st;
-  if (::fstat(Fd(to), &st) != 0) return LastSystemError();
+  if (sys.fstat(Fd(to), &st) != 0) return LastSystemError("fstat");
   const std::uint64_t old_size = static_cast<std::uint64_t>(st.st_size);
   std::uint64_t head = size;
   if (tail_first && size > old_size) {
     // Only what lies past the old end needs new room: written first, a full
     // disk is found while every old byte is still as it was.
     if (const SystemError error = CopyRange(Fd(from), Fd(to), old_size, size)) {
-      Retrying([&] { return ::ftruncate(Fd(to), static_cast<off_t>(old_size)); });
+      Retrying([&] { return sys.ftruncate(Fd(to), static_cast<off_t>(old_size)); });
       return error;
     }
     head = old_size;
   }
   if (const SystemError error = CopyRange(Fd(from), Fd(to), 0, head)) return error;
   if (!cut || old_size <= size) return SystemError();
-  return ErrorUnless(Retrying([&] { return ::ftruncate(Fd(to), static_cast<off_t>(size)); }) == 0);
+  return ErrorUnless(Retrying([&] { return sys.ftruncate(Fd(to), static_cast<off_t>(size)); }) == 0, "ftruncate");
 }
 
-void Discard(const Place* place, Fresh& fresh) {
+void Discard(const Location* place, NewFile& fresh) {
   if (!fresh.name.empty() && place != nullptr && fresh.file != kNoFile) Unlink(*place, fresh.name, fresh.file);
   fresh.name.clear();
   Close(fresh.file);
 }
 
-void Unlink(const Place& place, const std::string& name, Native file) {
+void Unlink(const Location& place, const std::string& name, NativeFile file) {
   if (place.folder != kNoFile && Names(Fd(place.folder), name, Fd(file))) {
-    ::unlinkat(Fd(place.folder), name.c_str(), 0);
+    sys.unlinkat(Fd(place.folder), name.c_str(), 0);
   }
 }
 
-void Close(Native& file) {
-  if (file != kNoFile) ::close(Fd(file));
+void Close(NativeFile& file) {
+  if (file != kNoFile) sys.close(Fd(file));
   file = kNoFile;
 }
 
 }  // namespace sysfile
 
 }  // namespace cr
-
-#endif  // !_WIN32

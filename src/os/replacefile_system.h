@@ -3,8 +3,8 @@
 // (replacefile_linux.cpp, replacefile_windows.cpp), gathered in a set,
 // Primitives, that the policy is given. The policy, which road a file takes
 // and what is refused, is written once over them. A primitive returns the
-// system's error of the call that failed, taken where it returned; none when
-// it succeeded.
+// failure of the call that failed (its step and the system's error, taken
+// where it returned); none when it succeeded.
 //
 //   FileIdentity held;
 //   if (const SystemError error = system.HeldIdentity(file, held)) return Fail(error);
@@ -24,21 +24,8 @@
 namespace cr {
 namespace sysfile {
 
-using Native = NativeFile;
-using ::cr::kNoFile;
-
-// The errors the policy raises itself.
-enum class Why {
-  NotRegular,  // a settings file that is a FIFO, a device...
-  Shorter,     // a settings file would lose bytes: write-back only ever adds
-  NotOpen,
-  AppendOnly,  // a folder where a new file's name could never be removed
-};
-// The system's error that words `why`.
-SystemError ErrorOf(Why why);
-
 // What the open file is.
-struct Facts {
+struct FileStatus {
   bool regular = false;
   bool frozen = false;      // no one may write it: no write permission bit at all, or the read-only attribute
   unsigned mode = 0;        // POSIX permission bits
@@ -47,22 +34,20 @@ struct Facts {
   FileIdentity identity;
 };
 
-// Opens the file at `path` for writing exactly as a plain open by the running
-// user would: the system follows links with its own protections and refuses
-// what it refuses; nothing is truncated; nothing waits, except, with
-// `fifo_waits`, for a FIFO that has no reader yet (as any writer of one
-// waits). With `create`, a missing file is created empty with the usual
-// permissions, and `created` set.
-SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file, bool& created);
-SystemError Describe(Native file, Facts& facts);
+// Opens the file at `path` for writing as a plain open by the running user
+// would (links and their protections the system's; nothing truncated; only a
+// FIFO without a reader waits, with `fifo_waits`); with `create`, a missing
+// file is made empty and `created` set.
+SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, NativeFile& file, bool& created);
+SystemError Describe(NativeFile file, FileStatus& facts);
 
 // Takes the advisory lock of the open `file`, shared or exclusive, without
 // waiting: an error that IsBusy while another holds it.
-SystemError TryLock(Native file, bool exclusive);
+SystemError TryLock(NativeFile file, bool exclusive);
 
 // Where an open file lives: its folder (opened, on POSIX) and its name there.
-struct Place {
-  Native folder = kNoFile;
+struct Location {
+  NativeFile folder = kNoFile;
   std::string folder_path;  // with its separator; empty for the current folder
   std::string name;
 };
@@ -70,11 +55,11 @@ struct Place {
 // which decides where a Windows path's folder ends): the folder of the file
 // actually opened, as the system names it (a link followed). The name there
 // is not checked to hold the file: IdentityAt tells.
-SystemError FindPlace(Native file, const std::string& path, const CodePage& page, Place& place);
+SystemError FindLocation(NativeFile file, const std::string& path, const CodePage& page, Location& place);
 // The folder where the system keeps temporary files, its `name` the one new
 // files there are named after.
-SystemError TempPlace(Place& place);
-void ClosePlace(Place& place);
+SystemError TempLocation(Location& place);
+void CloseLocation(Location& place);
 
 // Runs that write the file named `place.name` take turns by the lock of its
 // turn file beside it, named by TurnFileName: made there by a run for its
@@ -82,81 +67,78 @@ void ClosePlace(Place& place);
 // ends, so that only an account that may write the file can hold a turn and
 // a lock any reader can take (of the file itself) counts for nothing.
 //
-// Takes a turn: opens the turn file (making it where `create` and the system
-// allow), locks it, shared or exclusive, waiting up to kLockWaitMs for
-// another holder with `wait`, and checks that its name still holds it. None
-// with `turn` open: the turn is held. IsBusy: another held it too long. Any
-// other error: there are no turns here, and `turn` is closed: no turn file
-// (and none may be made), one that is not such a file (a link, another
-// user's, one others may open: only the running user's or `owner`'s counts),
-// a file system without locks.
-SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bool create, bool wait, Native& turn);
+// Takes a turn, shared or exclusive, making the turn file with `create` and
+// waiting up to kLockWaitMs with `wait`: none with `turn` open; IsBusy when
+// another held it too long; any other failure: no turns here (no turn file
+// only its owner or `owner` can open, a file system without locks).
+SystemError TakeTurn(const Location& place, std::uint64_t owner, bool exclusive, bool create, bool wait,
+                     NativeFile& turn);
 // Ends the turn held in `turn`; with `remove`, the turn file's name goes
 // first, where it still names it.
-void EndTurn(const Place& place, Native& turn, bool remove);
+void EndTurn(const Location& place, NativeFile& turn, bool remove);
 
 // The identity of the open `file` as the call that reads a name's
 // (IdentityAt) tells it, so that the two compare like with like; none when
 // the system can't tell.
-SystemError HeldIdentity(Native file, FileIdentity& identity);
+SystemError HeldIdentity(NativeFile file, FileIdentity& identity);
 // The identity of what `name` in `place`'s folder is, itself (a link is not
 // followed); exists == false when nothing is there.
-FileIdentity IdentityAt(const Place& place, const std::string& name);
+FileIdentity IdentityAt(const Location& place, const std::string& name);
 
 // Removes from `place`'s folder the new files that killed runs left of the
 // file there, `old`: only what a run provably made, a regular file with one
 // link, of the running user's or of `old`'s owner (whose a new file becomes),
 // named by NewFileName and no longer locked by a live run. Files named so
 // that are anything else are left, their paths added to `left_alone`.
-void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone);
+void SweepLeftovers(const Location& place, const FileStatus& old, std::vector<std::string>& left_alone);
 
 // A new file for the new contents.
-struct Fresh {
-  Native file = kNoFile;
+struct NewFile {
+  NativeFile file = kNoFile;
   std::string name;  // its name in the place's folder; empty while it has none
 };
 // The longest name a file in `place`'s folder may have.
-std::size_t NameMax(const Place& place);
+std::size_t NameMax(const Location& place);
 // True when a name made in `place`'s folder could not be removed again (an
 // append-only folder takes new names but lets none go).
-bool IsAppendOnly(const Place& place);
+bool IsAppendOnly(const Location& place);
 // A new file without a name in `place`'s folder, locked, read and write:
 // nothing is left of it if the run dies. With `linkable`, one that LinkIn can
 // give a name later. Unsupported where the file system or the system has no
 // such file.
-SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh);
+SystemError CreateUnnamed(const Location& place, bool linkable, NewFile& fresh);
 // A new file named `name` in `place`'s folder, made there and by this call
 // alone, read and write, that only its owner may open, locked while it lives
 // where killed runs' files are swept, else marked to vanish with its last
 // handle. IsTaken when the name is
 // already someone's (or was swept away before the file was locked).
-SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh);
+SystemError CreateNamed(const Location& place, const std::string& name, NewFile& fresh);
 // Removes the staged `fresh` file's name, where an open file can lose it, so
 // that nothing of it outlives the run; elsewhere it is already marked to go.
-void DropName(const Place& place, Fresh& fresh);
+void DropName(const Location& place, NewFile& fresh);
 // Gives the unnamed `fresh` file the name `name` in `place`'s folder.
-SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh);
+SystemError LinkIn(const Location& place, const std::string& name, NewFile& fresh);
 // Gives `fresh` the old file's owner and group (where allowed) and extended
 // attributes, and of its permission bits the owner's alone: until it takes
 // the old file's place no one else may open it (nor hold its lock).
-SystemError CarryOver(Native old_file, const Facts& old, Native fresh);
+SystemError CarryOver(NativeFile old_file, const FileStatus& old, NativeFile fresh);
 // Gives `fresh` the old file's permission bits `old.mode`, just before it
 // takes the old file's place (this also sets again what writing it may have
 // cleared: an ordinary user's writes clear set-user-ID bits).
-SystemError Reassert(Native fresh, const Facts& old);
+SystemError GiveOldMode(NativeFile fresh, const FileStatus& old);
 
-SystemError Write(Native file, const char* data, std::size_t size);
+SystemError Write(NativeFile file, const char* data, std::size_t size);
 // A hint to start writing `size` bytes at `at` out to disk now.
-void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size);
+void StartWriteOut(NativeFile file, std::uint64_t at, std::uint64_t size);
 // Flushes to disk; a file of a kind that can't be flushed counts as flushed.
-SystemError Sync(Native file);
+SystemError Sync(NativeFile file);
 
 // Makes the whole `fresh` file outlive the run from here on (a file marked to
 // vanish with its last handle no longer is).
-SystemError Keep(const Fresh& fresh);
+SystemError MakeLasting(const NewFile& fresh);
 // Swaps the names `name` and `place.name` in `place`'s folder in one step.
 // Unsupported where the file system can't.
-SystemError Exchange(const Place& place, const std::string& name);
+SystemError Exchange(const Location& place, const std::string& name);
 // True where a file's name can be given to another while both files are
 // open; where it can't, Rename wants them closed.
 bool RenamesOpenFiles();
@@ -165,29 +147,29 @@ bool RenamesOpenFiles();
 // its attributes, security and streams). IsRefused where the system won't
 // replace that file by name (another volume, a bind mount, a reader holding
 // it without sharing), both files left as they were.
-SystemError Rename(const Place& place, const std::string& name);
+SystemError Rename(const Location& place, const std::string& name);
 // Opens the closed `fresh` file again by its name, to be read, and marked to
 // vanish with its last handle.
-SystemError Reopen(const Place& place, Fresh& fresh);
+SystemError Reopen(const Location& place, NewFile& fresh);
 // Makes the names in `place`'s folder last (where a folder can be flushed).
-void SyncFolder(const Place& place);
+void SyncFolder(const Location& place);
 
 // Reserves room for `size` bytes of `file` without changing its size, so that
 // a full disk is found before a byte changes; an error that IsUnsupported
 // where the file system can't reserve.
-SystemError Reserve(Native file, std::uint64_t size);
+SystemError Reserve(NativeFile file, std::uint64_t size);
 // Copies the first `size` bytes of `from` over the start of `to`, with as few
 // writes as memory allows (one for any page of a usual size); with `cut`,
 // `to` then ends there. With `tail_first`, the bytes past `to`'s old end are
 // written first, and a failure there (a full disk) cuts `to` back to its old
 // length with none of its old bytes changed.
-SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first);
+SystemError CopyOver(NativeFile from, NativeFile to, std::uint64_t size, bool cut, bool tail_first);
 
 // Closes `fresh` and removes its name, if it has one and it still names it.
-void Discard(const Place* place, Fresh& fresh);
+void Discard(const Location* place, NewFile& fresh);
 // Removes `name` from `place`'s folder when it still names the open `file`.
-void Unlink(const Place& place, const std::string& name, Native file);
-void Close(Native& file);
+void Unlink(const Location& place, const std::string& name, NativeFile file);
+void Close(NativeFile& file);
 
 // True where one thread can flush a file to disk while another goes on
 // writing it, without the writes waiting for the flush.
@@ -200,77 +182,85 @@ extern const bool kFlushBesideWrites;
 class Primitives {
  public:
   virtual ~Primitives() = default;
-  virtual SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file,
+  virtual SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, NativeFile& file,
                                  bool& created) const {
     return sysfile::OpenTarget(path, create, fifo_waits, file, created);
   }
-  virtual SystemError Describe(Native file, Facts& facts) const { return sysfile::Describe(file, facts); }
-  virtual SystemError TryLock(Native file, bool exclusive) const { return sysfile::TryLock(file, exclusive); }
-  virtual SystemError FindPlace(Native file, const std::string& path, const CodePage& page, Place& place) const {
-    return sysfile::FindPlace(file, path, page, place);
+  virtual SystemError Describe(NativeFile file, FileStatus& facts) const { return sysfile::Describe(file, facts); }
+  virtual SystemError TryLock(NativeFile file, bool exclusive) const { return sysfile::TryLock(file, exclusive); }
+  virtual SystemError FindLocation(NativeFile file, const std::string& path, const CodePage& page,
+                                   Location& place) const {
+    return sysfile::FindLocation(file, path, page, place);
   }
-  virtual SystemError TempPlace(Place& place) const { return sysfile::TempPlace(place); }
-  virtual void ClosePlace(Place& place) const { sysfile::ClosePlace(place); }
-  virtual SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bool create, bool wait,
-                               Native& turn) const {
+  virtual SystemError TempLocation(Location& place) const { return sysfile::TempLocation(place); }
+  virtual void CloseLocation(Location& place) const { sysfile::CloseLocation(place); }
+  virtual SystemError TakeTurn(const Location& place, std::uint64_t owner, bool exclusive, bool create, bool wait,
+                               NativeFile& turn) const {
     return sysfile::TakeTurn(place, owner, exclusive, create, wait, turn);
   }
-  virtual void EndTurn(const Place& place, Native& turn, bool remove) const { sysfile::EndTurn(place, turn, remove); }
-  virtual SystemError HeldIdentity(Native file, FileIdentity& identity) const {
+  virtual void EndTurn(const Location& place, NativeFile& turn, bool remove) const {
+    sysfile::EndTurn(place, turn, remove);
+  }
+  virtual SystemError HeldIdentity(NativeFile file, FileIdentity& identity) const {
     return sysfile::HeldIdentity(file, identity);
   }
-  virtual FileIdentity IdentityAt(const Place& place, const std::string& name) const {
+  virtual FileIdentity IdentityAt(const Location& place, const std::string& name) const {
     return sysfile::IdentityAt(place, name);
   }
-  virtual void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone) const {
+  virtual void SweepLeftovers(const Location& place, const FileStatus& old,
+                              std::vector<std::string>& left_alone) const {
     sysfile::SweepLeftovers(place, old, left_alone);
   }
-  virtual std::size_t NameMax(const Place& place) const { return sysfile::NameMax(place); }
-  virtual bool IsAppendOnly(const Place& place) const { return sysfile::IsAppendOnly(place); }
-  virtual SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh) const {
+  virtual std::size_t NameMax(const Location& place) const { return sysfile::NameMax(place); }
+  virtual bool IsAppendOnly(const Location& place) const { return sysfile::IsAppendOnly(place); }
+  virtual SystemError CreateUnnamed(const Location& place, bool linkable, NewFile& fresh) const {
     return sysfile::CreateUnnamed(place, linkable, fresh);
   }
-  virtual SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh) const {
+  virtual SystemError CreateNamed(const Location& place, const std::string& name, NewFile& fresh) const {
     return sysfile::CreateNamed(place, name, fresh);
   }
-  virtual void DropName(const Place& place, Fresh& fresh) const { sysfile::DropName(place, fresh); }
-  virtual SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh) const {
+  virtual void DropName(const Location& place, NewFile& fresh) const { sysfile::DropName(place, fresh); }
+  virtual SystemError LinkIn(const Location& place, const std::string& name, NewFile& fresh) const {
     return sysfile::LinkIn(place, name, fresh);
   }
-  virtual SystemError CarryOver(Native old_file, const Facts& old, Native fresh) const {
+  virtual SystemError CarryOver(NativeFile old_file, const FileStatus& old, NativeFile fresh) const {
     return sysfile::CarryOver(old_file, old, fresh);
   }
-  virtual SystemError Reassert(Native fresh, const Facts& old) const { return sysfile::Reassert(fresh, old); }
-  virtual SystemError Write(Native file, const char* data, std::size_t size) const {
+  virtual SystemError GiveOldMode(NativeFile fresh, const FileStatus& old) const {
+    return sysfile::GiveOldMode(fresh, old);
+  }
+  virtual SystemError Write(NativeFile file, const char* data, std::size_t size) const {
     return sysfile::Write(file, data, size);
   }
-  virtual void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size) const {
+  virtual void StartWriteOut(NativeFile file, std::uint64_t at, std::uint64_t size) const {
     sysfile::StartWriteOut(file, at, size);
   }
-  virtual SystemError Sync(Native file) const { return sysfile::Sync(file); }
+  virtual SystemError Sync(NativeFile file) const { return sysfile::Sync(file); }
   // True where one thread can Sync a file while another goes on writing it,
   // without the writes waiting for the flush.
   virtual bool FlushesBesideWrites() const { return kFlushBesideWrites; }
-  virtual SystemError Keep(const Fresh& fresh) const { return sysfile::Keep(fresh); }
-  virtual SystemError Exchange(const Place& place, const std::string& name) const {
+  virtual SystemError MakeLasting(const NewFile& fresh) const { return sysfile::MakeLasting(fresh); }
+  virtual SystemError Exchange(const Location& place, const std::string& name) const {
     return sysfile::Exchange(place, name);
   }
   virtual bool RenamesOpenFiles() const { return sysfile::RenamesOpenFiles(); }
   // True when `error`, of Exchange or Rename, says the system won't replace
   // the file by name (IsRefused).
   virtual bool Refuses(SystemError error) const { return IsRefused(error); }
-  virtual SystemError Rename(const Place& place, const std::string& name) const { return sysfile::Rename(place, name); }
-  virtual SystemError Reopen(const Place& place, Fresh& fresh) const { return sysfile::Reopen(place, fresh); }
-  virtual void SyncFolder(const Place& place) const { sysfile::SyncFolder(place); }
-  virtual SystemError Reserve(Native file, std::uint64_t size) const { return sysfile::Reserve(file, size); }
-  virtual SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first) const {
+  virtual SystemError Rename(const Location& place, const std::string& name) const {
+    return sysfile::Rename(place, name);
+  }
+  virtual SystemError Reopen(const Location& place, NewFile& fresh) const { return sysfile::Reopen(place, fresh); }
+  virtual void SyncFolder(const Location& place) const { sysfile::SyncFolder(place); }
+  virtual SystemError Reserve(NativeFile file, std::uint64_t size) const { return sysfile::Reserve(file, size); }
+  virtual SystemError CopyOver(NativeFile from, NativeFile to, std::uint64_t size, bool cut, bool tail_first) const {
     return sysfile::CopyOver(from, to, size, cut, tail_first);
   }
-  virtual void Discard(const Place* place, Fresh& fresh) const { sysfile::Discard(place, fresh); }
-  virtual void Unlink(const Place& place, const std::string& name, Native file) const {
+  virtual void Discard(const Location* place, NewFile& fresh) const { sysfile::Discard(place, fresh); }
+  virtual void Unlink(const Location& place, const std::string& name, NativeFile file) const {
     sysfile::Unlink(place, name, file);
   }
-  virtual void Close(Native& file) const { sysfile::Close(file); }
+  virtual void Close(NativeFile& file) const { sysfile::Close(file); }
 };
 // The running system's set.
 const Primitives& SystemPrimitives();

@@ -2,36 +2,31 @@
 // Windows refuses (a read-only file, a running program, a file another
 // process holds without sharing); ReplaceFileA keeps the old file's
 // attributes, security and streams.
-#ifdef _WIN32
-
-#include <windows.h>
-// After windows.h, which it needs.
-#include <sddl.h>
-
 #include <algorithm>
 #include <new>
 #include <vector>
 
 #include "os/lockwait.h"
 #include "os/replacefile_system.h"
+#include "os/systemcalls_windows.h"
 
 namespace cr {
 namespace sysfile {
 
 namespace {
 
-HANDLE H(Native file) { return reinterpret_cast<HANDLE>(file); }
-Native N(HANDLE h) { return h == INVALID_HANDLE_VALUE || h == nullptr ? kNoFile : reinterpret_cast<Native>(h); }
+HANDLE H(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
+NativeFile N(HANDLE h) { return h == INVALID_HANDLE_VALUE || h == nullptr ? kNoFile : reinterpret_cast<NativeFile>(h); }
 
 // None when the call succeeded, else its error.
-SystemError ErrorUnless(bool succeeded) { return succeeded ? SystemError() : LastSystemError(); }
+Failure ErrorUnless(bool succeeded, const char* step) { return succeeded ? Failure() : LastSystemError(step); }
 
 // Marks or unmarks a file for deletion when its last handle closes: a new
 // file marked so vanishes with a killed run.
 bool DeleteOnClose(HANDLE h, bool on) {
   FILE_DISPOSITION_INFO info;
   info.DeleteFile = on ? TRUE : FALSE;
-  return SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != 0;
+  return sys.SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
 // The lock is taken on one byte far past any settings file's end: Windows
@@ -42,8 +37,8 @@ SystemError WriteAll(HANDLE h, const char* data, std::size_t size) {
   while (size > 0) {
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD put = 0;
-    if (!WriteFile(h, data, chunk, &put, nullptr)) return LastSystemError();
-    if (put == 0) return SystemError{ERROR_WRITE_FAULT};
+    if (!sys.WriteFile(h, data, chunk, &put, nullptr)) return LastSystemError("WriteFile");
+    if (put == 0) return Failure{ERROR_WRITE_FAULT, "WriteFile"};
     data += put;
     size -= put;
   }
@@ -53,7 +48,7 @@ SystemError WriteAll(HANDLE h, const char* data, std::size_t size) {
 bool Seek(HANDLE h, std::uint64_t at) {
   LARGE_INTEGER to;
   to.QuadPart = static_cast<LONGLONG>(at);
-  return SetFilePointerEx(h, to, nullptr, FILE_BEGIN) != 0;
+  return sys.SetFilePointerEx(h, to, nullptr, FILE_BEGIN) != 0;
 }
 
 }  // namespace
@@ -63,46 +58,37 @@ const std::int64_t kModifiedPerSecond = 10000000;
 // FlushFileBuffers under way on another thread.
 const bool kFlushBesideWrites = false;
 
-SystemError ErrorOf(Why why) {
-  switch (why) {
-    case Why::NotRegular: return SystemError{ERROR_ACCESS_DENIED};
-    case Why::Shorter: return SystemError{ERROR_INVALID_DATA};
-    case Why::NotOpen: return SystemError{ERROR_INVALID_HANDLE};
-    case Why::AppendOnly: return SystemError{ERROR_ACCESS_DENIED};
-  }
-  return SystemError{ERROR_INVALID_DATA};
-}
-
-SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file, bool& created) {
+SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, NativeFile& file, bool& created) {
   (void)fifo_waits;  // Windows pipes are not opened by path here
   // Shared for deletion too, so that ReplaceFileA can later put the new file
   // in its place while this handle holds the lock.
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      sys.CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   created = false;
   if (h == INVALID_HANDLE_VALUE && create && GetLastError() == ERROR_FILE_NOT_FOUND) {
-    h = CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    h = sys.CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     created = true;
   }
   if (h == INVALID_HANDLE_VALUE) {
     created = false;
     // Windows says "access denied" for a folder too; a folder is no file
     // anyone has protected.
-    const SystemError error = LastSystemError();
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const SystemError error = LastSystemError("CreateFileA");
+    const DWORD attributes = sys.GetFileAttributesA(path.c_str());
     const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    return error.code == ERROR_ACCESS_DENIED && folder ? SystemError{ERROR_DIRECTORY} : error;
+    return error.code == ERROR_ACCESS_DENIED && folder ? Failure{ERROR_DIRECTORY, "CreateFileA"} : error;
   }
   file = N(h);
   return SystemError();
 }
 
-SystemError Describe(Native file, Facts& facts) {
-  const DWORD type = GetFileType(H(file));
-  const SystemError typed = type == FILE_TYPE_UNKNOWN ? LastSystemError() : SystemError();
+SystemError Describe(NativeFile file, FileStatus& facts) {
+  const DWORD type = sys.GetFileType(H(file));
+  const SystemError typed = type == FILE_TYPE_UNKNOWN ? LastSystemError("GetFileType") : SystemError();
   BY_HANDLE_FILE_INFORMATION info;
-  if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(H(file), &info)) {
-    facts = Facts();
+  if (type != FILE_TYPE_DISK || !sys.GetFileInformationByHandle(H(file), &info)) {
+    facts = FileStatus();
     // A pipe or a device is described as no regular file; a handle of no
     // known type is an error when the system says so.
     return typed;
@@ -114,14 +100,15 @@ SystemError Describe(Native file, Facts& facts) {
   return SystemError();
 }
 
-SystemError TryLock(Native file, bool exclusive) {
+SystemError TryLock(NativeFile file, bool exclusive) {
   OVERLAPPED at{};
   at.OffsetHigh = kLockOffsetHigh;
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-  return ErrorUnless(LockFileEx(H(file), flags, 0, 1, 0, &at) != 0);
+  return ErrorUnless(sys.LockFileEx(H(file), flags, 0, 1, 0, &at) != 0, "LockFileEx");
 }
 
-SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bool create, bool wait, Native& turn) {
+SystemError TakeTurn(const Location& place, std::uint64_t owner, bool exclusive, bool create, bool wait,
+                     NativeFile& turn) {
   (void)owner;  // the security the file is made with says who may open it
   Close(turn);
   const std::string path = place.folder_path + TurnFileName(place.name, NameMax(place));
@@ -130,8 +117,8 @@ SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bo
   // page can open it, so no reader can hold its lock. Where the system can't
   // make that list, the folder's rules apply.
   PSECURITY_DESCRIPTOR owner_only = nullptr;
-  ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;OW)(A;;FA;;;SY)(A;;FA;;;BA)", SDDL_REVISION_1,
-                                                       &owner_only, nullptr);
+  sys.ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;OW)(A;;FA;;;SY)(A;;FA;;;BA)", SDDL_REVISION_1,
+                                                           &owner_only, nullptr);
   SECURITY_ATTRIBUTES security{};
   security.nLength = sizeof security;
   security.lpSecurityDescriptor = owner_only;
@@ -139,29 +126,29 @@ SystemError TakeTurn(const Place& place, std::uint64_t owner, bool exclusive, bo
   // name once locked was removed by the turn that ended, and is opened anew.
   SystemError error{ERROR_BUSY};
   for (int attempt = 0; attempt < 16; ++attempt) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, owner_only ? &security : nullptr,
-                           create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    HANDLE h = sys.CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, owner_only ? &security : nullptr,
+                               create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      error = LastSystemError();
+      error = LastSystemError("CreateFileA");
       break;
     }
-    const Native file = N(h);
+    const NativeFile file = N(h);
     const auto try_lock = [&] { return TryLock(file, exclusive); };
     error = wait ? WaitForLock(try_lock) : try_lock();
     if (!error && SameFile(IdentityOf(path), IdentityOf(file))) {
       turn = file;
       break;
     }
-    CloseHandle(h);
+    sys.CloseHandle(h);
     if (error) break;
-    error = SystemError{ERROR_BUSY};
+    error = Failure{ERROR_BUSY, "LockFileEx"};
   }
-  if (owner_only != nullptr) LocalFree(owner_only);
+  if (owner_only != nullptr) sys.LocalFree(owner_only);
   return error;
 }
 
-void EndTurn(const Place& place, Native& turn, bool remove) {
+void EndTurn(const Location& place, NativeFile& turn, bool remove) {
   (void)place;
   // Marked, the file goes with the last handle; a run that opened it
   // meanwhile finds it without its name once it holds the lock.
@@ -169,140 +156,146 @@ void EndTurn(const Place& place, Native& turn, bool remove) {
   Close(turn);
 }
 
-SystemError FindPlace(Native file, const std::string& path, const CodePage& page, Place& place) {
+SystemError FindLocation(NativeFile file, const std::string& path, const CodePage& page, Location& place) {
   (void)file;
   // Windows opens no link on its own behalf here: the path names the file.
   const std::size_t start = WindowsNameStart(path, page);
   place.folder = kNoFile;
   place.folder_path = path.substr(0, start);
   place.name = path.substr(start);
-  return place.name.empty() ? SystemError{ERROR_INVALID_NAME} : SystemError();
+  return place.name.empty() ? Failure{ERROR_INVALID_NAME, "FindLocation"} : SystemError();
 }
 
-SystemError TempPlace(Place& place) {
+SystemError TempLocation(Location& place) {
   char temp[MAX_PATH + 1];
-  const DWORD n = GetTempPathA(sizeof temp, temp);
-  if (n == 0) return LastSystemError();
-  if (n > MAX_PATH) return SystemError{ERROR_FILENAME_EXCED_RANGE};
-  place = Place();
+  const DWORD n = sys.GetTempPathA(sizeof temp, temp);
+  if (n == 0) return LastSystemError("GetTempPathA");
+  if (n > MAX_PATH) return Failure{ERROR_FILENAME_EXCED_RANGE, "GetTempPathA"};
+  place = Location();
   place.folder_path.assign(temp, n);
   place.name = "closure-report";
   return SystemError();
 }
 
-void ClosePlace(Place& place) { place = Place(); }
+void CloseLocation(Location& place) { place = Location(); }
 
-SystemError HeldIdentity(Native file, FileIdentity& identity) {
+SystemError HeldIdentity(NativeFile file, FileIdentity& identity) {
   identity = IdentityOf(file);
-  return identity.exists ? SystemError() : LastSystemError();
+  return identity.exists ? SystemError() : LastSystemError("GetFileInformationByHandle");
 }
 
-FileIdentity IdentityAt(const Place& place, const std::string& name) { return IdentityOf(place.folder_path + name); }
+FileIdentity IdentityAt(const Location& place, const std::string& name) { return IdentityOf(place.folder_path + name); }
 
-void SweepLeftovers(const Place& place, const Facts& old, std::vector<std::string>& left_alone) {
+void SweepLeftovers(const Location& place, const FileStatus& old, std::vector<std::string>& left_alone) {
   // A new file is marked for deletion on close from its making to the
   // moment it is whole and takes the old file's place: a killed run leaves
   // nothing to sweep.
   (void)place, (void)old, (void)left_alone;
 }
 
-std::size_t NameMax(const Place& place) {
+std::size_t NameMax(const Location& place) {
   // The whole path must stay under MAX_PATH, and a name within 255.
   const std::size_t used = place.folder_path.size();
   return std::min<std::size_t>(used < MAX_PATH - 1 ? MAX_PATH - 1 - used : 0, 255);
 }
 
-bool IsAppendOnly(const Place& place) {
+bool IsAppendOnly(const Location& place) {
   (void)place;
   return false;
 }
 
-SystemError CreateUnnamed(const Place& place, bool linkable, Fresh& fresh) {
+SystemError CreateUnnamed(const Location& place, bool linkable, NewFile& fresh) {
   (void)place, (void)linkable, (void)fresh;  // every file has a name
-  return Unsupported();
+  return Unsupported("CreateUnnamed");
 }
 
-SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh) {
+SystemError CreateNamed(const Location& place, const std::string& name, NewFile& fresh) {
   // DELETE access, to mark the file for deletion with a killed run.
-  HANDLE h = CreateFileA((place.folder_path + name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastSystemError();
+  HANDLE h = sys.CreateFileA((place.folder_path + name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastSystemError("CreateFileA");
   DeleteOnClose(h, true);
   fresh.file = N(h);
   fresh.name = name;
   return SystemError();
 }
 
-void DropName(const Place& place, Fresh& fresh) {
+void DropName(const Location& place, NewFile& fresh) {
   (void)place;  // an open file keeps its name; marked, it goes with its handle
   fresh.name.clear();
 }
 
-SystemError LinkIn(const Place& place, const std::string& name, Fresh& fresh) {
+SystemError LinkIn(const Location& place, const std::string& name, NewFile& fresh) {
   (void)place, (void)name, (void)fresh;  // no unnamed files to link in
-  return Unsupported();
+  return Unsupported("LinkIn");
 }
 
-SystemError CarryOver(Native old_file, const Facts& old, Native fresh) {
+SystemError CarryOver(NativeFile old_file, const FileStatus& old, NativeFile fresh) {
   (void)old_file, (void)old, (void)fresh;  // ReplaceFileA carries everything over
   return SystemError();
 }
 
-SystemError Reassert(Native fresh, const Facts& old) {
+SystemError GiveOldMode(NativeFile fresh, const FileStatus& old) {
   (void)fresh, (void)old;  // writes clear nothing that ReplaceFileA keeps
   return SystemError();
 }
 
-SystemError Write(Native file, const char* data, std::size_t size) { return WriteAll(H(file), data, size); }
+SystemError Write(NativeFile file, const char* data, std::size_t size) { return WriteAll(H(file), data, size); }
 
-void StartWriteOut(Native file, std::uint64_t at, std::uint64_t size) { (void)file, (void)at, (void)size; }
+void StartWriteOut(NativeFile file, std::uint64_t at, std::uint64_t size) { (void)file, (void)at, (void)size; }
 
-SystemError Sync(Native file) {
+SystemError Sync(NativeFile file) {
   // A pipe or a device has nothing to flush.
-  return ErrorUnless(GetFileType(H(file)) != FILE_TYPE_DISK || FlushFileBuffers(H(file)) != 0);
+  return ErrorUnless(sys.GetFileType(H(file)) != FILE_TYPE_DISK || sys.FlushFileBuffers(H(file)) != 0,
+                     "FlushFileBuffers");
 }
 
-SystemError Keep(const Fresh& fresh) { return ErrorUnless(DeleteOnClose(H(fresh.file), false)); }
+SystemError MakeLasting(const NewFile& fresh) {
+  return ErrorUnless(DeleteOnClose(H(fresh.file), false), "SetFileInformationByHandle");
+}
 
-SystemError Exchange(const Place& place, const std::string& name) {
+SystemError Exchange(const Location& place, const std::string& name) {
   (void)place, (void)name;  // Windows has no exchange of names
-  return Unsupported();
+  return Unsupported("Exchange");
 }
 
 // ReplaceFileA wants both files to itself.
 bool RenamesOpenFiles() { return false; }
 
-SystemError Rename(const Place& place, const std::string& name) {
+SystemError Rename(const Location& place, const std::string& name) {
   const std::string target = place.folder_path + place.name;
   const std::string temp = place.folder_path + name;
   return ErrorUnless(
-      ReplaceFileA(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0);
+      sys.ReplaceFileA(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0,
+      "ReplaceFileA");
 }
 
-SystemError Reopen(const Place& place, Fresh& fresh) {
-  HANDLE h = CreateFileA((place.folder_path + fresh.name).c_str(), GENERIC_READ | DELETE,
-                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastSystemError();
+SystemError Reopen(const Location& place, NewFile& fresh) {
+  HANDLE h =
+      sys.CreateFileA((place.folder_path + fresh.name).c_str(), GENERIC_READ | DELETE,
+                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastSystemError("CreateFileA");
   DeleteOnClose(h, true);
   fresh.file = N(h);
   return SystemError();
 }
 
-void SyncFolder(const Place& place) { (void)place; }  // ReplaceFileA's names last as they are
+void SyncFolder(const Location& place) { (void)place; }  // ReplaceFileA's names last as they are
 
-SystemError Reserve(Native file, std::uint64_t size) {
+SystemError Reserve(NativeFile file, std::uint64_t size) {
   // Only room past the end is reserved: an allocation below the file's size
   // would cut the old file before a new byte is written.
   LARGE_INTEGER now;
-  if (!GetFileSizeEx(H(file), &now)) return LastSystemError();
+  if (!sys.GetFileSizeEx(H(file), &now)) return LastSystemError("GetFileSizeEx");
   if (size <= static_cast<std::uint64_t>(now.QuadPart)) return SystemError();
   FILE_ALLOCATION_INFO info;
   info.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-  if (SetFileInformationByHandle(H(file), FileAllocationInfo, &info, sizeof info)) return SystemError();
+  if (sys.SetFileInformationByHandle(H(file), FileAllocationInfo, &info, sizeof info)) return SystemError();
   // Only a full disk is known to be one; anything else, the file system
   // does not reserve.
-  const SystemError error = LastSystemError();
-  return error.code == ERROR_DISK_FULL || error.code == ERROR_HANDLE_DISK_FULL ? error : Unsupported();
+  const SystemError error = LastSystemError("SetFileInformationByHandle");
+  return error.code == ERROR_DISK_FULL || error.code == ERROR_HANDLE_DISK_FULL ? error
+                                                                               : Unsupported(error.step, error.code);
 }
 
 namespace {
@@ -321,15 +314,15 @@ SystemError CopyRange(HANDLE from, HANDLE to, std::uint64_t begin, std::uint64_t
       piece /= 2;
     }
   }
-  if (begin < end && block.empty()) return SystemError{ERROR_NOT_ENOUGH_MEMORY};
+  if (begin < end && block.empty()) return Failure{ERROR_NOT_ENOUGH_MEMORY, "new"};
   for (std::uint64_t at = begin; at < end;) {
     const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), end - at));
-    if (!Seek(from, at) || !Seek(to, at)) return LastSystemError();
+    if (!Seek(from, at) || !Seek(to, at)) return LastSystemError("SetFilePointerEx");
     for (std::size_t got = 0; got < size;) {
       DWORD n = 0;
       const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
-      if (!ReadFile(from, block.data() + got, want, &n, nullptr)) return LastSystemError();
-      if (n == 0) return SystemError{ERROR_HANDLE_EOF};
+      if (!sys.ReadFile(from, block.data() + got, want, &n, nullptr)) return LastSystemError("ReadFile");
+      if (n == 0) return Failure{ERROR_HANDLE_EOF, "ReadFile"};
       got += n;
     }
     if (const SystemError error = WriteAll(to, block.data(), size)) return error;
@@ -340,49 +333,47 @@ SystemError CopyRange(HANDLE from, HANDLE to, std::uint64_t begin, std::uint64_t
 
 }  // namespace
 
-SystemError CopyOver(Native from, Native to, std::uint64_t size, bool cut, bool tail_first) {
+SystemError CopyOver(NativeFile from, NativeFile to, std::uint64_t size, bool cut, bool tail_first) {
   LARGE_INTEGER was;
-  if (!GetFileSizeEx(H(to), &was)) return LastSystemError();
+  if (!sys.GetFileSizeEx(H(to), &was)) return LastSystemError("GetFileSizeEx");
   const std::uint64_t old_size = static_cast<std::uint64_t>(was.QuadPart);
   std::uint64_t head = size;
   if (tail_first && size > old_size) {
     // Only what lies past the old end needs new room: written first, a full
     // disk is found while every old byte is still as it was.
     if (const SystemError error = CopyRange(H(from), H(to), old_size, size)) {
-      if (Seek(H(to), old_size)) SetEndOfFile(H(to));
+      if (Seek(H(to), old_size)) sys.SetEndOfFile(H(to));
       return error;
     }
     head = old_size;
   }
   if (const SystemError error = CopyRange(H(from), H(to), 0, head)) return error;
   if (!cut || old_size <= size) return SystemError();
-  return ErrorUnless(Seek(H(to), size) && SetEndOfFile(H(to)) != 0);
+  return ErrorUnless(Seek(H(to), size) && sys.SetEndOfFile(H(to)) != 0, "SetEndOfFile");
 }
 
-void Discard(const Place* place, Fresh& fresh) {
+void Discard(const Location* place, NewFile& fresh) {
   // Marked for deletion on close: closing removes it. One already closed,
   // whole (a replacement that failed), is removed by its name.
   if (fresh.file != kNoFile) {
     DeleteOnClose(H(fresh.file), true);
   } else if (!fresh.name.empty() && place != nullptr) {
-    DeleteFileA((place->folder_path + fresh.name).c_str());
+    sys.DeleteFileA((place->folder_path + fresh.name).c_str());
   }
   fresh.name.clear();
   Close(fresh.file);
 }
 
-void Unlink(const Place& place, const std::string& name, Native file) {
+void Unlink(const Location& place, const std::string& name, NativeFile file) {
   const std::string path = place.folder_path + name;
-  if (SameFile(IdentityOf(path), IdentityOf(file))) DeleteFileA(path.c_str());
+  if (SameFile(IdentityOf(path), IdentityOf(file))) sys.DeleteFileA(path.c_str());
 }
 
-void Close(Native& file) {
-  if (file != kNoFile) CloseHandle(H(file));
+void Close(NativeFile& file) {
+  if (file != kNoFile) sys.CloseHandle(H(file));
   file = kNoFile;
 }
 
 }  // namespace sysfile
 
 }  // namespace cr
-
-#endif  // _WIN32

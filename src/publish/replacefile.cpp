@@ -8,13 +8,11 @@ namespace cr {
 
 FileReplacement::~FileReplacement() { Abandon(); }
 
-ReplaceOutcome FileReplacement::Fail(SystemError error) {
-  error_ = TextOf(error);
+ReplaceOutcome FileReplacement::Fail(Failure error) {
+  error_ = error;
   Abandon();
   return ReplaceOutcome::Failed;
 }
-
-ReplaceOutcome FileReplacement::Fail(sysfile::Why why) { return Fail(sysfile::ErrorOf(why)); }
 
 ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose purpose, const CodePage& page,
                                      const FileIdentity* expected) {
@@ -22,7 +20,7 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
   purpose_ = purpose;
   path_ = path;
   page_ = page;
-  error_.clear();
+  error_ = Failure();
   notes_.clear();
   const bool settings = purpose == ReplacePurpose::Settings;
   // A settings file that was there when read must still be there: one that
@@ -40,7 +38,7 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
   if (const SystemError error = system_.Describe(target_, facts_)) return Fail(error);
   if (!facts_.regular) {
     // A FIFO, a terminal, /dev/null: there is nothing to replace.
-    if (settings) return Fail(sysfile::Why::NotRegular);
+    if (settings) return Fail(Refusal(Cause::NotRegular, "Describe"));
     way_ = ReplaceWay::Straight;
     return ReplaceOutcome::Done;
   }
@@ -75,7 +73,7 @@ ReplaceOutcome FileReplacement::Open(const std::string& path, ReplacePurpose pur
   if (facts_.links > 1) return StageInPlace(true);
   // Where no new file can be made beside the old one, the old one is
   // written in place, staged elsewhere.
-  if (!FindPlace() || MakeFresh(place_, false)) return StageInPlace(false);
+  if (!FindLocation() || MakeFresh(place_, false)) return StageInPlace(false);
   // What can't be carried over to a new file makes the old one be written in
   // place instead.
   if (system_.CarryOver(target_, facts_, fresh_.file)) {
@@ -92,11 +90,11 @@ ReplaceOutcome FileReplacement::StageInPlace(bool beside) {
   // known, and reserved, before its first byte is written.
   // In the file's folder where it can be, else wherever the system keeps
   // temporary files.
-  if (!beside || !FindPlace() || MakeFresh(place_, false)) {
-    sysfile::Place temp;
-    SystemError error = system_.TempPlace(temp);
+  if (!beside || !FindLocation() || MakeFresh(place_, false)) {
+    sysfile::Location temp;
+    SystemError error = system_.TempLocation(temp);
     if (!error) error = MakeFresh(temp, true);
-    system_.ClosePlace(temp);
+    system_.CloseLocation(temp);
     if (error) return Fail(error);
   }
   way_ = ReplaceWay::InPlace;
@@ -107,7 +105,7 @@ namespace {
 
 // Calls `make` with new names for files of `place`, of at most `name_max`
 // bytes, until one is not taken; its last error.
-SystemError WithNewName(const sysfile::Place& place, std::size_t name_max,
+SystemError WithNewName(const sysfile::Location& place, std::size_t name_max,
                         const std::function<SystemError(const std::string&)>& make) {
   SystemError error;
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -119,11 +117,11 @@ SystemError WithNewName(const sysfile::Place& place, std::size_t name_max,
 
 }  // namespace
 
-SystemError FileReplacement::MakeFresh(const sysfile::Place& place, bool temporary) {
+SystemError FileReplacement::MakeFresh(const sysfile::Location& place, bool temporary) {
   system_.Discard(placed_ ? &place_ : nullptr, fresh_);
   // A new file beside the old one gets a name sooner or later, and in an
   // append-only folder a name once made could never be removed again.
-  if (!temporary && system_.IsAppendOnly(place)) return sysfile::ErrorOf(sysfile::Why::AppendOnly);
+  if (!temporary && system_.IsAppendOnly(place)) return Refusal(Cause::AppendOnly, "IsAppendOnly");
   // An unnamed file first: nothing is left of it when the run dies before it
   // is linked in, whole.
   const SystemError unnamed = system_.CreateUnnamed(place, !temporary, fresh_);
@@ -135,23 +133,23 @@ SystemError FileReplacement::MakeFresh(const sysfile::Place& place, bool tempora
   return error;
 }
 
-bool FileReplacement::FindPlace() {
+bool FileReplacement::FindLocation() {
   if (placed_) return true;
   // The name must hold the very file opened; anything else (a name that
   // moved on, a file opened by some other way) is not replaced by name.
   FileIdentity held;
-  placed_ = !system_.FindPlace(target_, path_, page_, place_) && !system_.HeldIdentity(target_, held) &&
+  placed_ = !system_.FindLocation(target_, path_, page_, place_) && !system_.HeldIdentity(target_, held) &&
             SameFile(system_.IdentityAt(place_, place_.name), held);
-  if (!placed_) system_.ClosePlace(place_);
+  if (!placed_) system_.CloseLocation(place_);
   return placed_;
 }
 
 void FileReplacement::Sweep() {
-  if (!FindPlace()) return;
+  if (!FindLocation()) return;
   // In a turn, so that an old file out of its place for the moment of
   // another run's exchange is never taken for a leftover. A turn held by
   // another means a run is at that moment: the next run sweeps.
-  const bool in_turn = turn_ != sysfile::kNoFile;
+  const bool in_turn = turn_ != kNoFile;
   if (!in_turn && IsBusy(system_.TakeTurn(place_, facts_.owner, true, !system_.IsAppendOnly(place_), false, turn_))) {
     return;
   }
@@ -176,19 +174,19 @@ void FileReplacement::Sweep() {
 }
 
 bool FileReplacement::Write(const char* data, std::size_t size) {
-  const sysfile::Native file = way_ == ReplaceWay::Straight ? target_ : fresh_.file;
+  const NativeFile file = way_ == ReplaceWay::Straight ? target_ : fresh_.file;
   const SystemError error =
-      way_ == ReplaceWay::None ? sysfile::ErrorOf(sysfile::Why::NotOpen) : system_.Write(file, data, size);
+      way_ == ReplaceWay::None ? Refusal(Cause::NotOpen, "Write") : system_.Write(file, data, size);
   if (error) {
-    error_ = TextOf(error);
+    error_ = error;
     return false;
   }
   written_ += size;
   // Each stretch is written out to disk as soon as it is complete, so that
   // the disk works while the page is still being made and the final flush
   // has only the last stretch left to wait for. At 1 MiB a station's page of
-  // a few MiB is mostly on its way before the end; a 190 MB page measured
-  // the same as with 8 MiB stretches.
+  // a few MiB is mostly on its way before the end (bench/README.md, "Writing
+  // out in stretches").
   constexpr std::uint64_t kStretch = 1u << 20;
   if (way_ != ReplaceWay::Straight && written_ - started_ >= kStretch) {
     system_.StartWriteOut(file, started_, written_ - started_);
@@ -197,9 +195,9 @@ bool FileReplacement::Write(const char* data, std::size_t size) {
   // A long file is also flushed in stretches, by a thread of its own, while
   // the rest is made: a disk that keeps what it is sent in a cache of its own
   // (as does the host of a virtual one) writes that cache out only when
-  // flushed, and a single flush at the end would wait for all of it, 120 ms
-  // of a 190 MB page's 300. Below a few tens of MiB a flush is mostly its
-  // fixed cost, and the one at the end is enough. (Only the new file of a
+  // flushed, and a single flush at the end would wait for all of it (a large
+  // share of a long page's time; bench/README.md). Below a few tens of MiB a
+  // flush is mostly its fixed cost, and the one at the end is enough. (Only the new file of a
   // replacement: a file staged for a copy in place never needs to be on disk.)
   constexpr std::uint64_t kFlushFrom = 32u << 20, kFlushStretch = 16u << 20;
   if (system_.FlushesBesideWrites() && way_ == ReplaceWay::Replace && written_ >= kFlushFrom &&
@@ -251,7 +249,7 @@ ReplaceOutcome FileReplacement::Commit() {
     }
   }
   switch (way_) {
-    case ReplaceWay::None: return Fail(sysfile::Why::NotOpen);
+    case ReplaceWay::None: return Fail(Refusal(Cause::NotOpen, "Commit"));
     case ReplaceWay::Straight: {
       // close() may report a deferred write error (NFS, a quota); it counts.
       if (const SystemError error = system_.Sync(target_)) return Fail(error);
@@ -273,7 +271,8 @@ ReplaceOutcome FileReplacement::Commit() {
   }
   // The settings file only ever gains keys: a shorter one would have lost
   // the operator's bytes.
-  if (purpose_ == ReplacePurpose::Settings && written_ < facts_.identity.size) return Fail(sysfile::Why::Shorter);
+  if (purpose_ == ReplacePurpose::Settings && written_ < facts_.identity.size)
+    return Fail(Refusal(Cause::WouldShrink, "Commit"));
   // Written in place, a file can't change in one step: the copy is a single
   // write where memory allows, and a full disk is found before any old byte
   // changes, by the reservation or, where the file system has none, by
@@ -291,14 +290,14 @@ ReplaceOutcome FileReplacement::Commit() {
 
 ReplaceOutcome FileReplacement::Publish(bool& refused) {
   refused = false;
-  if (const SystemError error = system_.Reassert(fresh_.file, facts_)) return Fail(error);
+  if (const SystemError error = system_.GiveOldMode(fresh_.file, facts_)) return Fail(error);
   if (fresh_.name.empty()) {
     const SystemError error = WithNewName(
         place_, system_.NameMax(place_), [&](const std::string& name) { return system_.LinkIn(place_, name, fresh_); });
     if (error) return Fail(error);
   }
   // From here on the new file outlives the run: it is whole.
-  if (const SystemError error = system_.Keep(fresh_)) return Fail(error);
+  if (const SystemError error = system_.MakeLasting(fresh_)) return Fail(error);
   const auto changed = [this] {
     Abandon();
     return ReplaceOutcome::Changed;
@@ -310,7 +309,7 @@ ReplaceOutcome FileReplacement::Publish(bool& refused) {
   // IdentityAt reads them (a system or a test's clock may tell one call's
   // times apart from another's).
   const bool exact = purpose_ == ReplacePurpose::Settings;
-  sysfile::Facts now;
+  sysfile::FileStatus now;
   FileIdentity held;
   if (const SystemError error = system_.Describe(target_, now)) return Fail(error);
   if (const SystemError error = system_.HeldIdentity(target_, held)) return Fail(error);
@@ -362,8 +361,8 @@ ReplaceOutcome FileReplacement::Publish(bool& refused) {
 }
 
 SystemError FileReplacement::TakeTurn() {
-  if (turn_ != sysfile::kNoFile) return SystemError();
-  if (!FindPlace()) return SystemError();
+  if (turn_ != kNoFile) return SystemError();
+  if (!FindLocation()) return SystemError();
   // A turn file made in an append-only folder could never be removed again:
   // one is used there only where it is already.
   const SystemError error = system_.TakeTurn(place_, facts_.owner, true, !system_.IsAppendOnly(place_), true, turn_);
@@ -386,7 +385,7 @@ bool FileReplacement::Unsettled() const {
 
 bool FileReplacement::ChangedMomentsAgo(std::int64_t modified) const {
   constexpr std::int64_t kSettleSeconds = 10;
-  if (fresh_.file == sysfile::kNoFile) return false;
+  if (fresh_.file == kNoFile) return false;
   const FileIdentity now = IdentityOf(fresh_.file);
   const std::int64_t since = now.modified - modified;
   return now.exists && since < kSettleSeconds * sysfile::kModifiedPerSecond &&
@@ -395,23 +394,23 @@ bool FileReplacement::ChangedMomentsAgo(std::int64_t modified) const {
 
 void FileReplacement::Abandon() {
   StopFlushing();  // before the file it flushes is closed
-  if (fresh_.file != sysfile::kNoFile || !fresh_.name.empty()) system_.Discard(placed_ ? &place_ : nullptr, fresh_);
+  if (fresh_.file != kNoFile || !fresh_.name.empty()) system_.Discard(placed_ ? &place_ : nullptr, fresh_);
   // An empty file this run created for a page it never made goes again; one
   // that is no longer empty is someone else's by now.
-  if (created_ && target_ != sysfile::kNoFile && IdentityOf(target_).size == 0) {
-    sysfile::Place place;
-    if (placed_ || !system_.FindPlace(target_, path_, page_, place)) {
-      const sysfile::Place& at = placed_ ? place_ : place;
+  if (created_ && target_ != kNoFile && IdentityOf(target_).size == 0) {
+    sysfile::Location place;
+    if (placed_ || !system_.FindLocation(target_, path_, page_, place)) {
+      const sysfile::Location& at = placed_ ? place_ : place;
       system_.Unlink(at, at.name, target_);
     }
-    system_.ClosePlace(place);
+    system_.CloseLocation(place);
   }
   created_ = false;
   system_.EndTurn(place_, turn_, true);
   system_.Close(target_);
-  system_.ClosePlace(place_);
+  system_.CloseLocation(place_);
   placed_ = false;
-  facts_ = sysfile::Facts();
+  facts_ = sysfile::FileStatus();
   written_ = started_ = 0;
   way_ = ReplaceWay::None;
 }

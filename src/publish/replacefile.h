@@ -54,7 +54,7 @@ enum class ReplaceWay {
 
 enum class ReplaceOutcome {
   Done,
-  Failed,          // an error of the system; ErrorText() says which
+  Failed,          // an error of the system or a refusal; Error() says which
   WriteProtected,  // a settings file no one should write: left alone
   Changed,         // the file is no longer the one read (or opened): left alone
   Locked,          // another run held the file's lock too long: left alone
@@ -98,8 +98,10 @@ class FileReplacement : public ByteSink {
   // file this replacement created empty is removed).
   void Abandon();
 
-  // The system's description of the error that ended Open, Write or Commit.
-  const std::string& ErrorText() const { return error_; }
+  // The failure that ended Open, Write or Commit, and its reason as the
+  // operator reads it.
+  const Failure& Error() const { return error_; }
+  std::string ErrorText() const { return TextOf(error_); }
 
   // True when `modified` (a time of FileIdentity's) is less than ten seconds
   // from the last change of the new file, either way: by the clock of the
@@ -114,10 +116,9 @@ class FileReplacement : public ByteSink {
   static constexpr std::size_t kNamedLeftAlone = 5;
 
  private:
-  // Ends the replacement with the system's `error`, captured where the call
-  // that failed returned, or with one the policy raises itself.
-  ReplaceOutcome Fail(SystemError error);
-  ReplaceOutcome Fail(sysfile::Why why);
+  // Ends the replacement with `error`: the system's, captured where the call
+  // that failed returned, or one of the policy's own refusals.
+  ReplaceOutcome Fail(Failure error);
   // Takes this file's turn among the runs that write it, exclusive, waiting a
   // while for another holder: an error that IsBusy when it held on too long.
   // None when the turn is held, and none where there are no turns (no place,
@@ -134,13 +135,13 @@ class FileReplacement : public ByteSink {
   ReplaceOutcome StageInPlace(bool beside);
   // A new file in `place`'s folder, or, `temporary`, in the system's folder
   // of temporary files, without a name there.
-  SystemError MakeFresh(const sysfile::Place& place, bool temporary);
+  SystemError MakeFresh(const sysfile::Location& place, bool temporary);
   // Puts the synced new file in the old one's place by name: Done, with
   // `refused` set where the system won't and the old file is to be written
   // in place.
   ReplaceOutcome Publish(bool& refused);
   // Finds place_ once.
-  bool FindPlace();
+  bool FindLocation();
   // True for a settings file that a save may be writing just now.
   bool Unsettled() const;
   // Ends the flushes in stretches: the first error one met, else none.
@@ -149,20 +150,20 @@ class FileReplacement : public ByteSink {
   const sysfile::Primitives& system_;
   ReplacePurpose purpose_ = ReplacePurpose::Page;
   ReplaceWay way_ = ReplaceWay::None;
-  std::string path_;                           // as given to Open
-  CodePage page_ = CodePage::SingleByte();     // the path's, as given to Open
-  sysfile::Native target_ = sysfile::kNoFile;  // the file as the system opened it
-  bool created_ = false;                       // this replacement created it, empty
-  sysfile::Facts facts_;                       // what it was when opened
-  bool placed_ = false;                        // place_ was found
-  sysfile::Place place_;
-  sysfile::Native turn_ = sysfile::kNoFile;  // the turn file, while this run's turn is held
-  sysfile::Fresh fresh_;
+  std::string path_;                        // as given to Open
+  CodePage page_ = CodePage::SingleByte();  // the path's, as given to Open
+  NativeFile target_ = kNoFile;             // the file as the system opened it
+  bool created_ = false;                    // this replacement created it, empty
+  sysfile::FileStatus facts_;               // what it was when opened
+  bool placed_ = false;                     // place_ was found
+  sysfile::Location place_;
+  NativeFile turn_ = kNoFile;  // the turn file, while this run's turn is held
+  sysfile::NewFile fresh_;
   std::uint64_t written_ = 0;  // bytes written so far
   std::uint64_t started_ = 0;  // of which the disk was asked to start writing out
   std::uint64_t flushed_ = 0;  // of which a flush in stretches was asked for
   std::unique_ptr<BackgroundJob> flushing_;
-  std::string error_;
+  Failure error_;
   std::vector<std::string> notes_;
 };
 

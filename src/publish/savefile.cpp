@@ -10,7 +10,7 @@ SaveResult SaveFileSafely(const std::string& path, const std::string& bytes, con
   if (result.outcome == ReplaceOutcome::Done) {
     result.outcome = file.Write(bytes.data(), bytes.size()) ? file.Commit() : ReplaceOutcome::Failed;
   }
-  result.error = file.ErrorText();
+  result.error = file.Error();
   result.notes = file.Notes();
   return result;
 }

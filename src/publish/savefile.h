@@ -12,7 +12,7 @@ namespace cr {
 
 struct SaveResult {
   ReplaceOutcome outcome = ReplaceOutcome::Done;
-  std::string error;               // the system's reason, for ReplaceOutcome::Failed
+  Failure error;                   // why, for ReplaceOutcome::Failed (TextOf words it)
   std::vector<std::string> notes;  // FileReplacement::Notes(): files beside it left alone
 };
 

@@ -83,7 +83,7 @@ void Save(const std::string& path, const std::string& shown, const CodePage& pag
     case ReplaceOutcome::Done: break;
     case ReplaceOutcome::Failed:
       say.Say(std::string(settings.identity.exists ? "can't write" : "can't create") + " settings file " + shown +
-              ": " + saved.error);
+              ": " + TextOf(saved.error));
       break;
     case ReplaceOutcome::WriteProtected:
       say.Say("settings file " + shown + " is write-protected; the keys it lacks were not added");

@@ -2,7 +2,9 @@
 // line-end translation done here, byte-exact on every system: reading takes
 // LF or CR LF as a line end, writing stores every LF as CR LF.
 // Both work in large blocks over a byte source or sink that the caller
-// supplies, and hold at most one line.
+// supplies, and hold one block and at most one line besides; a reader with a
+// Mark() also holds every byte read since the mark, as far as its caller
+// looks ahead.
 //
 //   LineReader reader(file);            // a ByteSource: "a\r\nb\n"
 //   SlackView line;

@@ -28,8 +28,9 @@
 #include "support.h"
 
 #ifndef _WIN32
+#include "faults.h"
 #include "folder.h"
-#include "os/replacefile_linux.h"
+#include "os/systemcalls.h"
 #endif
 
 namespace cr {
@@ -40,121 +41,119 @@ const CodePage kSingleByte = CodePage::SingleByte();
 #ifndef _WIN32
 
 namespace fs = std::filesystem;
-using sysfile::Calls;
-using sysfile::DefaultCalls;
-
-// The calls as the system makes them again at the end of a test.
-struct RestoreCalls {
-  ~RestoreCalls() { Calls() = DefaultCalls(); }
-};
+using namespace crtest;  // the faults of faults.h
+using systemcalls::Restorer;
 
 // Every call that a test makes fail first fails once with EINTR.
 int interrupted = 0;
-template <typename R, typename... A>
-R Interrupt(R (*real)(A...), A... args) {
-  ++interrupted;
-  if (interrupted % 2 == 1) {
-    errno = EINTR;
-    return -1;
+template <const char* Name, typename F>
+struct Interrupted;
+template <const char* Name, typename R, typename... A>
+struct Interrupted<Name, R(A...)> {
+  static R Call(A... args) {
+    ++interrupted;
+    if (interrupted % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return SystemCall<R(A...)>(Name)(args...);
   }
-  return real(args...);
+};
+template <const char* Name, typename F>
+void Interrupting() {
+  ReplaceCall<F>(Name, &Interrupted<Name, F>::Call);
 }
 
-// What Failing puts in a call's place, one set per signature (the calls'
-// signatures all differ).
-template <typename R, typename... A>
-struct Injected {
-  static inline int error = 0;
-  static inline std::function<bool(A...)> when;
-  static inline R (*real)(A...) = nullptr;
-};
-template <typename T>
-struct Exactly {
-  using type = T;
-};
+// What a case writes, and what it then finds.
+constexpr int kNewBytes = 0;         // the new page, longer than the old
+constexpr int kShorterNewBytes = 1;  // a page shorter than the old
+constexpr int kOldBytesFirst = 2;    // the new page; the old bytes still lead the file
 
-// Makes `call` fail with `error` (-1 and errno, as the system's calls do)
-// whenever `when` holds for its arguments, always without it; other calls go
-// on to what `call` was.
-template <typename R, typename... A>
-void Failing(R (*&call)(A...), int error, typename Exactly<std::function<bool(A...)>>::type when = nullptr) {
-  using I = Injected<R, A...>;
-  I::error = error;
-  I::when = std::move(when);
-  I::real = call;
-  call = [](A... args) -> R {
-    if (I::when && !I::when(args...)) return I::real(args...);
-    errno = I::error;
-    return -1;
-  };
+// The disk of NFSv3 that has room for a few bytes more than the old page: a
+// write past them is cut short, then refused.
+void NearlyFullDisk() {
+  ReplaceCall<PwriteCall>(
+      "pwrite", +[](int fd, const void* data, std::size_t size, off_t at) -> ssize_t {
+        constexpr off_t kRoom = 20;
+        if (at >= kRoom) {
+          errno = ENOSPC;
+          return -1;
+        }
+        return SystemCall<PwriteCall>("pwrite")(fd, data, std::min<std::size_t>(size, kRoom - at), at);
+      });
 }
-// For Failing's `when`: an openat asking for an unnamed file.
-bool Unnamed(int, const char*, int flags, mode_t) { return (flags & O_TMPFILE) == O_TMPFILE; }
 
 struct Fault {
   const char* name;
-  std::function<void(sysfile::SystemCalls&)> inject;
+  std::function<void()> inject;
   bool hard_linked;  // the file has a second name: the in-place road
   ReplaceOutcome outcome;
-  const char* error;  // ErrorText() when Failed
+  const char* error;  // DetailOf(Error()) when Failed: the step and the reason
   bool same_file;     // the old file's inode holds the result
+  int bytes = kNewBytes;
 };
 
 TEST(Replacement, ATableOfFailuresOfTheSystem) {
   const std::string old_bytes = "the previous page";
   const std::string new_bytes = "the new page, longer than the previous one";
+  const std::string short_bytes = "a new page";
   const std::vector<Fault> cases = {
-      {"another_volume_copies_in_place", [](sysfile::SystemCalls& c) { Failing(c.renameat2, EXDEV); }, false,
-       ReplaceOutcome::Done, "", true},
+      {"another_volume_copies_in_place", [] { Failing<kRenameAt2, RenameAt2Call>(EXDEV); }, false, ReplaceOutcome::Done,
+       "", true},
       {"no_exchange_renames",
-       [](sysfile::SystemCalls& c) {
-         Failing(c.renameat2, EINVAL, [](int, const char*, int, const char*, unsigned flags) { return flags != 0; });
+       [] {
+         Failing<kRenameAt2, RenameAt2Call>(
+             EINVAL, [](int, const char*, int, const char*, unsigned flags) { return flags != 0; });
        },
        false, ReplaceOutcome::Done, "", false},
-      {"unnamed_files_refused", [](sysfile::SystemCalls& c) { Failing(c.openat, EOPNOTSUPP, Unnamed); }, false,
-       ReplaceOutcome::Done, "", false},
-      {"io_error_on_flush", [](sysfile::SystemCalls& c) { Failing(c.fsync, EIO); }, false, ReplaceOutcome::Failed,
-       "Input/output error", true},
-      {"disk_full_on_write", [](sysfile::SystemCalls& c) { Failing(c.write, ENOSPC); }, false, ReplaceOutcome::Failed,
-       "No space left on device", true},
-      {"disk_full_found_by_the_reservation_in_place", [](sysfile::SystemCalls& c) { Failing(c.fallocate, ENOSPC); },
-       true, ReplaceOutcome::Failed, "No space left on device", true},
+      {"unnamed_files_refused", [] { Failing<kOpenAt, OpenAtCall>(EOPNOTSUPP, Unnamed); }, false, ReplaceOutcome::Done,
+       "", false},
+      {"io_error_on_flush", [] { Failing<kFsync, FsyncCall>(EIO); }, false, ReplaceOutcome::Failed,
+       "fsync: Input/output error", true},
+      {"disk_full_on_write", [] { Failing<kWrite, WriteCall>(ENOSPC); }, false, ReplaceOutcome::Failed,
+       "write: No space left on device", true},
+      {"disk_full_found_by_the_reservation_in_place", [] { Failing<kFallocate, FallocateCall>(ENOSPC); }, true,
+       ReplaceOutcome::Failed, "fallocate: No space left on device", true},
       {"disk_full_in_place_where_nothing_reserves",
-       [](sysfile::SystemCalls& c) {
+       [] {
          // NFSv3: no reservation; the disk has room for a few bytes more
          // than the old page, and a write past them is cut short.
-         Failing(c.fallocate, EOPNOTSUPP);
-         c.pwrite = [](int fd, const void* data, std::size_t size, off_t at) -> ssize_t {
-           constexpr off_t kRoom = 20;
-           if (at >= kRoom) {
-             errno = ENOSPC;
-             return -1;
-           }
-           return DefaultCalls().pwrite(fd, data, std::min<std::size_t>(size, kRoom - at), at);
-         };
+         Failing<kFallocate, FallocateCall>(EOPNOTSUPP);
+         NearlyFullDisk();
        },
-       true, ReplaceOutcome::Failed, "No space left on device", true},
-      {"io_error_copying_in_place", [](sysfile::SystemCalls& c) { Failing(c.pwrite, EIO); }, true,
-       ReplaceOutcome::Failed, "Input/output error", true},
+       true, ReplaceOutcome::Failed, "pwrite: No space left on device", true},
+      {"cutting_back_after_a_full_disk_fails",
+       [] {
+         // The cut back to the old length fails too: the old bytes are
+         // still as they were, and the failure told is the full disk's.
+         Failing<kFallocate, FallocateCall>(EOPNOTSUPP);
+         NearlyFullDisk();
+         Failing<kFtruncate, FtruncateCall>(EIO);
+       },
+       true, ReplaceOutcome::Failed, "pwrite: No space left on device", true, kOldBytesFirst},
+      {"io_error_copying_in_place", [] { Failing<kPwrite, PwriteCall>(EIO); }, true, ReplaceOutcome::Failed,
+       "pwrite: Input/output error", true},
+      {"io_error_reading_the_staged_copy", [] { Failing<kPread, PreadCall>(EIO); }, true, ReplaceOutcome::Failed,
+       "pread: Input/output error", true},
+      {"the_cut_to_the_new_length_fails", [] { Failing<kFtruncate, FtruncateCall>(EIO); }, true, ReplaceOutcome::Failed,
+       "ftruncate: Input/output error", true, kShorterNewBytes},
+      {"a_new_file_can_not_be_given_the_old_owner", [] { Failing<kFchmod, FchmodCall>(EPERM); }, false,
+       ReplaceOutcome::Done, "", true},
       {"signals_cut_every_call_short",
-       [](sysfile::SystemCalls& c) {
-         c.open = [](const char* p, int f, mode_t m) { return Interrupt(DefaultCalls().open, p, f, m); };
-         c.openat = [](int d, const char* p, int f, mode_t m) { return Interrupt(DefaultCalls().openat, d, p, f, m); };
-         c.write = [](int fd, const void* b, std::size_t n) { return Interrupt(DefaultCalls().write, fd, b, n); };
-         c.fsync = [](int fd) { return Interrupt(DefaultCalls().fsync, fd); };
-         c.renameat2 = [](int a, const char* b, int d, const char* e, unsigned f) {
-           return Interrupt(DefaultCalls().renameat2, a, b, d, e, f);
-         };
-         c.linkat = [](int a, const char* b, int d, const char* e, int f) {
-           return Interrupt(DefaultCalls().linkat, a, b, d, e, f);
-         };
-         c.flock = [](int fd, int op) { return Interrupt(DefaultCalls().flock, fd, op); };
+       [] {
+         Interrupting<kOpen, OpenCall>();
+         Interrupting<kOpenAt, OpenAtCall>();
+         Interrupting<kWrite, WriteCall>();
+         Interrupting<kFsync, FsyncCall>();
+         Interrupting<kRenameAt2, RenameAt2Call>();
+         Interrupting<kLinkAt, LinkAtCall>();
+         Interrupting<kFlock, FlockCall>();
        },
        false, ReplaceOutcome::Done, "", false},
   };
   for (const Fault& c : cases) {
     SCOPED_TRACE(c.name);
-    RestoreCalls restore;
+    Restorer restore;
     crtest::TempDir dir;
     const std::string path = dir / "page.htm";
     crtest::WriteFile(path, old_bytes);
@@ -162,19 +161,29 @@ TEST(Replacement, ATableOfFailuresOfTheSystem) {
     const std::set<std::string> before = Entries(dir.path());
     const ino_t inode = InodeOf(path);
 
-    c.inject(Calls());
+    c.inject();
+    const std::string& written = c.bytes == kShorterNewBytes ? short_bytes : new_bytes;
     FileReplacement page;
     ReplaceOutcome outcome = page.Open(path, ReplacePurpose::Page, kSingleByte);
     if (outcome == ReplaceOutcome::Done) {
-      outcome = page.Write(new_bytes.data(), new_bytes.size()) ? page.Commit() : ReplaceOutcome::Failed;
+      outcome = page.Write(written.data(), written.size()) ? page.Commit() : ReplaceOutcome::Failed;
     }
-    const std::string error = page.ErrorText();
+    const Failure error = page.Error();
     page.Abandon();
-    Calls() = DefaultCalls();
+    systemcalls::RestoreAll();
 
     EXPECT_EQ(outcome, c.outcome);
-    EXPECT_EQ(error, c.error);
-    EXPECT_EQ(crtest::ReadFile(path), c.outcome == ReplaceOutcome::Done ? new_bytes : old_bytes);
+    EXPECT_EQ(error ? DetailOf(error) : "", c.error);
+    const std::string now = crtest::ReadFile(path);
+    if (c.bytes == kOldBytesFirst) {
+      EXPECT_EQ(now.substr(0, old_bytes.size()), old_bytes) << "the old bytes as they were";
+    } else if (c.outcome == ReplaceOutcome::Done) {
+      EXPECT_EQ(now, written);
+    } else if (c.bytes == kShorterNewBytes) {
+      EXPECT_EQ(now, written + old_bytes.substr(written.size())) << "the new bytes copied over, not cut";
+    } else {
+      EXPECT_EQ(now, old_bytes);
+    }
     if (c.hard_linked) {
       EXPECT_EQ(crtest::ReadFile(dir / "alias.htm"), crtest::ReadFile(path));
     }
@@ -183,15 +192,134 @@ TEST(Replacement, ATableOfFailuresOfTheSystem) {
   }
 }
 
+// The recovery paths under a failure of their own. The swap back: an
+// operator's save lands between the check and the exchange, and the
+// exchange is undone, or, where undoing it fails, the failure is the run's.
+TEST(Replacement, TheSwapBackAfterAnOperatorsSave) {
+  struct Case {
+    const char* name;
+    int swap_back_error;  // 0: the swap back works
+    ReplaceOutcome outcome;
+    const char* error;
+    const char* page;  // what the page's name then holds
+  };
+  static std::string folder;
+  static int exchanges = 0;
+  static int swap_back_error = 0;
+  for (const Case& c :
+       {Case{"undone", 0, ReplaceOutcome::Changed, "", "the operator's save"},
+        Case{"undoing_fails", EIO, ReplaceOutcome::Failed, "renameat2: Input/output error", "the new page"}}) {
+    SCOPED_TRACE(c.name);
+    Restorer restore;
+    crtest::TempDir dir;
+    folder = dir.path();
+    exchanges = 0;
+    swap_back_error = c.swap_back_error;
+    const std::string path = dir / "page.htm";
+    crtest::WriteFile(path, "the old page");
+    ReplaceCall<RenameAt2Call>(
+        "renameat2", +[](int a, const char* b, int d, const char* e, unsigned f) -> int {
+          if (f != 0 && ++exchanges == 1) {
+            // The operator saves the page just before the exchange.
+            crtest::WriteFile(folder + "/save.tmp", "the operator's save");
+            std::filesystem::rename(folder + "/save.tmp", folder + "/page.htm");
+          } else if (f != 0 && swap_back_error != 0) {
+            errno = swap_back_error;
+            return -1;
+          }
+          return SystemCall<RenameAt2Call>("renameat2")(a, b, d, e, f);
+        });
+    FileReplacement page;
+    ASSERT_EQ(page.Open(path, ReplacePurpose::Page, kSingleByte), ReplaceOutcome::Done);
+    ASSERT_TRUE(page.Write("the new page", 12));
+    EXPECT_EQ(page.Commit(), c.outcome);
+    EXPECT_EQ(page.Error() ? DetailOf(page.Error()) : "", c.error);
+    page.Abandon();
+    EXPECT_EQ(exchanges, 2) << "the exchange and its undoing";
+    EXPECT_EQ(crtest::ReadFile(path), c.page);
+    // Undone, nothing is left; where undoing failed, the operator's save
+    // stays beside the page, under the new file's name.
+    EXPECT_EQ(Entries(dir.path()).size(), c.swap_back_error == 0 ? 1u : 2u);
+  }
+}
+
+// The sweep of killed runs' leftovers: a failure of any of its calls leaves
+// the leftover for a later run, and the page is published all the same.
+TEST(Replacement, ASweepThatFailsLeavesTheLeftoverAndPublishes) {
+  static std::string leftover;
+  static ino_t leftover_inode = 0;
+  struct Case {
+    const char* name;
+    std::function<void()> inject;
+  };
+  const std::vector<Case> cases = {
+      {"listing_the_folder",
+       [] {
+         Failing<kOpenAt, OpenAtCall>(EMFILE, [](int, const char* name, int flags, mode_t) {
+           return std::string(name) == "." && (flags & O_TMPFILE) != O_TMPFILE;
+         });
+       }},
+      {"looking_at_it",
+       [] {
+         Failing<kFstatAt, FstatAtCall>(EIO, [](int, const char* name, struct stat*, int) { return leftover == name; });
+       }},
+      {"opening_it",
+       [] {
+         Failing<kOpenAt, OpenAtCall>(EACCES, [](int, const char* name, int, mode_t) { return leftover == name; });
+       }},
+      {"locking_it",
+       [] {
+         Failing<kFlock, FlockCall>(EWOULDBLOCK, [](int fd, int) {
+           struct stat st {};
+           return ::fstat(fd, &st) == 0 && st.st_ino == leftover_inode;
+         });
+       }},
+      {"removing_it",
+       [] { Failing<kUnlinkAt, UnlinkAtCall>(EIO, [](int, const char* name, int) { return leftover == name; }); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restorer restore;
+    crtest::TempDir dir;
+    const std::string path = dir / "page.htm";
+    crtest::WriteFile(path, "the old page");
+    // A killed run's new file: its own, one name, no lock.
+    leftover = sysfile::NewFileName("page.htm", 255);
+    crtest::WriteFile(dir / leftover, "a killed run's page");
+    ASSERT_EQ(::chmod((dir / leftover).c_str(), 0600), 0);
+    leftover_inode = InodeOf(dir / leftover);
+    c.inject();
+    FileReplacement page;
+    ASSERT_EQ(page.Open(path, ReplacePurpose::Page, kSingleByte), ReplaceOutcome::Done);
+    ASSERT_TRUE(page.Write("the new page", 12));
+    EXPECT_EQ(page.Commit(), ReplaceOutcome::Done);
+    EXPECT_TRUE(page.Notes().empty()) << "a leftover is no one else's file";
+    page.Abandon();
+    systemcalls::RestoreAll();
+    EXPECT_EQ(crtest::ReadFile(path), "the new page");
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"page.htm", leftover}));
+  }
+  // Without a failure, the same leftover goes.
+  crtest::TempDir dir;
+  const std::string path = dir / "page.htm";
+  crtest::WriteFile(path, "the old page");
+  crtest::WriteFile(dir / leftover, "a killed run's page");
+  ASSERT_EQ(::chmod((dir / leftover).c_str(), 0600), 0);
+  FileReplacement page;
+  ASSERT_EQ(page.Open(path, ReplacePurpose::Page, kSingleByte), ReplaceOutcome::Done);
+  EXPECT_EQ(Entries(dir.path()).count(leftover), 0u);
+}
+
 // In place, a page can't change in one step; it changes in one write, so
 // that a reader or a kill finds it mixed only for the moment of that write.
 TEST(Replacement, APageWrittenInPlaceIsWrittenWithOneCall) {
-  RestoreCalls restore;
+  Restorer restore;
   static int writes = 0;
-  Calls().pwrite = [](int fd, const void* data, std::size_t size, off_t at) -> ssize_t {
-    ++writes;
-    return DefaultCalls().pwrite(fd, data, size, at);
-  };
+  ReplaceCall<PwriteCall>(
+      "pwrite", +[](int fd, const void* data, std::size_t size, off_t at) -> ssize_t {
+        ++writes;
+        return SystemCall<PwriteCall>("pwrite")(fd, data, size, at);
+      });
   crtest::TempDir dir;
   const std::string path = dir / "page.htm";
   crtest::WriteFile(path, std::string(3 << 20, 'o'));
@@ -210,19 +338,20 @@ TEST(Replacement, APageWrittenInPlaceIsWrittenWithOneCall) {
 // its own; an error one of those flushes meets fails the page, though the
 // system reports it to that flush only and the last flush succeeds.
 TEST(Replacement, AnErrorFlushingALongPageInStretchesFailsIt) {
-  RestoreCalls restore;
+  Restorer restore;
   static std::thread::id writer;
   static std::atomic<int> stretch_flushes{0};
   writer = std::this_thread::get_id();
   stretch_flushes = 0;
-  Calls().fsync = [](int fd) {
-    if (std::this_thread::get_id() == writer) return DefaultCalls().fsync(fd);
-    if (++stretch_flushes == 1) {
-      errno = EIO;
-      return -1;
-    }
-    return DefaultCalls().fsync(fd);
-  };
+  ReplaceCall<FsyncCall>(
+      "fsync", +[](int fd) {
+        if (std::this_thread::get_id() == writer) return SystemCall<FsyncCall>("fsync")(fd);
+        if (++stretch_flushes == 1) {
+          errno = EIO;
+          return -1;
+        }
+        return SystemCall<FsyncCall>("fsync")(fd);
+      });
   crtest::TempDir dir;
   const std::string path = dir / "page.htm";
   crtest::WriteFile(path, "old page");
@@ -233,7 +362,7 @@ TEST(Replacement, AnErrorFlushingALongPageInStretchesFailsIt) {
   for (int i = 0; i < 64; ++i) ASSERT_TRUE(page.Write(stretch.data(), stretch.size()));
   EXPECT_EQ(page.Commit(), ReplaceOutcome::Failed);
   EXPECT_GE(stretch_flushes, 1);
-  EXPECT_EQ(page.ErrorText(), std::strerror(EIO));
+  EXPECT_EQ(DetailOf(page.Error()), std::string("fsync: ") + std::strerror(EIO));
   EXPECT_EQ(crtest::ReadFile(path), "old page");
 }
 
@@ -250,14 +379,18 @@ TEST(Replacement, ASettingsFileIsNeverShortenedInPlace) {
   EXPECT_EQ(file.Way(), ReplaceWay::InPlace);
   ASSERT_TRUE(file.Write("[HTML]\n", 7));
   EXPECT_EQ(file.Commit(), ReplaceOutcome::Failed);
+  // The program's own refusal, in its own words, not a borrowed
+  // "Invalid argument".
+  EXPECT_EQ(file.Error().cause, Cause::WouldShrink);
+  EXPECT_EQ(file.ErrorText(), "it is longer than its new contents, and a save only ever adds to it");
   EXPECT_EQ(crtest::ReadFile(path), "[HTML]\nHeader=the operator's\n");
 }
 
 // Where new files must have names, each is locked while its run lives: a
 // later run removes a dead run's leftover and leaves a live run's alone.
 TEST(Replacement, NamedNewFilesOfDeadRunsAreRemovedAndLiveOnesKept) {
-  RestoreCalls restore;
-  Failing(Calls().openat, EOPNOTSUPP, Unnamed);
+  Restorer restore;
+  Failing<kOpenAt, OpenAtCall>(EOPNOTSUPP, Unnamed);
   crtest::TempDir dir;
   const std::string path = dir / "page.htm";
   crtest::WriteFile(path, "old");
@@ -294,8 +427,8 @@ TEST(Replacement, NamedNewFilesOfDeadRunsAreRemovedAndLiveOnesKept) {
 // and then the page is left as it was. Until it is the page, a new file is
 // its owner's alone: no one else can open it, nor hold its lock.
 TEST(Replacement, OnlyWhatWritersCanOpenDecidesTheTurn) {
-  RestoreCalls restore;
-  Failing(Calls().openat, EOPNOTSUPP, Unnamed);  // new files with names, to be looked at
+  Restorer restore;
+  Failing<kOpenAt, OpenAtCall>(EOPNOTSUPP, Unnamed);  // new files with names, to be looked at
   struct Case {
     const char* name;
     mode_t turn_file;  // a file so named, locked by the test; 0: none, the page locked
@@ -361,13 +494,14 @@ TEST(Replacement, RunsPublishingOnePageAtOnceNeverPublishAFailedRunsPage) {
       const pid_t pid = ::fork();
       if (pid == 0) {
         std::srand(static_cast<unsigned>(::getpid()));
-        Calls().renameat2 = [](int a, const char* b, int c, const char* d, unsigned f) -> int {
-          const int done = DefaultCalls().renameat2(a, b, c, d, f);
-          ::usleep(static_cast<useconds_t>(std::rand() % 3000));
-          return done;
-        };
+        ReplaceCall<RenameAt2Call>(
+            "renameat2", +[](int a, const char* b, int c, const char* d, unsigned f) -> int {
+              const int done = SystemCall<RenameAt2Call>("renameat2")(a, b, c, d, f);
+              ::usleep(static_cast<useconds_t>(std::rand() % 3000));
+              return done;
+            });
         if (named) {
-          Failing(Calls().openat, EOPNOTSUPP, Unnamed);
+          Failing<kOpenAt, OpenAtCall>(EOPNOTSUPP, Unnamed);
         }
         ::usleep(static_cast<useconds_t>(std::rand() % 2000));
         const std::string bytes = "the page of run " + std::to_string(run);
@@ -406,21 +540,21 @@ TEST(Replacement, ATurnIsOnesAtATimeAndGoesWithIt) {
   crtest::TempDir dir;
   const std::string path = dir / "page.htm";
   crtest::WriteFile(path, "old");
-  sysfile::Native file = sysfile::kNoFile, first = sysfile::kNoFile, second = sysfile::kNoFile;
+  NativeFile file = kNoFile, first = kNoFile, second = kNoFile;
   bool created = false;
   ASSERT_FALSE(sysfile::OpenTarget(path, false, false, file, created));
-  sysfile::Place place;
-  ASSERT_FALSE(sysfile::FindPlace(file, path, kSingleByte, place));
+  sysfile::Location place;
+  ASSERT_FALSE(sysfile::FindLocation(file, path, kSingleByte, place));
   EXPECT_TRUE(IsMissing(sysfile::TakeTurn(place, 0, false, false, false, second))) << "no turn file, no turn";
   ASSERT_FALSE(sysfile::TakeTurn(place, 0, true, true, false, first));
   EXPECT_TRUE(IsBusy(sysfile::TakeTurn(place, 0, true, true, false, second)));
   EXPECT_TRUE(IsBusy(sysfile::TakeTurn(place, 0, false, false, false, second)));
-  EXPECT_EQ(second, sysfile::kNoFile);
+  EXPECT_EQ(second, kNoFile);
   sysfile::EndTurn(place, first, true);
-  EXPECT_EQ(first, sysfile::kNoFile);
+  EXPECT_EQ(first, kNoFile);
   EXPECT_TRUE(IsMissing(sysfile::TakeTurn(place, 0, false, false, false, second))) << "its file gone with it";
   sysfile::Close(file);
-  sysfile::ClosePlace(place);
+  sysfile::CloseLocation(place);
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"page.htm"});

@@ -91,7 +91,7 @@ TEST(SaveFile, NeverReplacesAFolderAndFailsWithoutAFolder) {
   fs::create_directory(dir / "s.ini");
   const SaveResult r = SaveFileSafely(dir / "s.ini", "x", IdentityOf(dir / "s.ini"), kSingleByte);
   EXPECT_EQ(r.outcome, ReplaceOutcome::Failed);
-  EXPECT_FALSE(r.error.empty()) << "the reason is given";
+  EXPECT_TRUE(r.error) << "the reason is given";
   EXPECT_TRUE(fs::is_directory(dir / "s.ini"));
   EXPECT_EQ(Save(dir / "missing/s.ini", "x"), ReplaceOutcome::Failed);
   EXPECT_EQ(Entries(dir.path()), 1) << "no new file left behind";

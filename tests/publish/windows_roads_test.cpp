@@ -28,9 +28,8 @@ namespace {
 #ifndef _WIN32
 
 namespace fs = std::filesystem;
-using sysfile::Fresh;
-using sysfile::Native;
-using sysfile::Place;
+using sysfile::Location;
+using sysfile::NewFile;
 
 // Windows as the policy meets it: no unnamed files, no exchange of names, no
 // leftovers to sweep; new files vanish with their last handle until kept;
@@ -42,54 +41,54 @@ class WindowsLike : public sysfile::Primitives {
   // Runs just before the replacement by name, with the folder's path.
   std::function<void(const std::string&)> before_rename;
 
-  SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, Native& file,
+  SystemError OpenTarget(const std::string& path, bool create, bool fifo_waits, NativeFile& file,
                          bool& created) const override {
     const SystemError error = Primitives::OpenTarget(path, create, fifo_waits, file, created);
     if (!error) open_.insert(file);
     return error;
   }
-  void SweepLeftovers(const Place&, const sysfile::Facts&, std::vector<std::string>&) const override {}
-  SystemError CreateUnnamed(const Place&, bool, Fresh&) const override { return Unsupported(); }
-  SystemError CreateNamed(const Place& place, const std::string& name, Fresh& fresh) const override {
+  void SweepLeftovers(const Location&, const sysfile::FileStatus&, std::vector<std::string>&) const override {}
+  SystemError CreateUnnamed(const Location&, bool, NewFile&) const override { return Unsupported(); }
+  SystemError CreateNamed(const Location& place, const std::string& name, NewFile& fresh) const override {
     const SystemError error = Primitives::CreateNamed(place, name, fresh);
     if (!error) Mark(fresh.file, place.folder_path + name);
     return error;
   }
-  void DropName(const Place&, Fresh& fresh) const override { fresh.name.clear(); }  // it goes when closed
+  void DropName(const Location&, NewFile& fresh) const override { fresh.name.clear(); }  // it goes when closed
   bool FlushesBesideWrites() const override { return false; }  // writes wait for a flush on the handle
-  SystemError LinkIn(const Place&, const std::string&, Fresh&) const override { return Unsupported(); }
-  SystemError Keep(const Fresh& fresh) const override {
+  SystemError LinkIn(const Location&, const std::string&, NewFile&) const override { return Unsupported(); }
+  SystemError MakeLasting(const NewFile& fresh) const override {
     vanishing_.erase(fresh.file);
     return SystemError();
   }
-  SystemError Exchange(const Place&, const std::string&) const override { return Unsupported(); }
+  SystemError Exchange(const Location&, const std::string&) const override { return Unsupported(); }
   bool RenamesOpenFiles() const override { return false; }
   // Any failure of ReplaceFileA leaves both files: each is a refusal.
   bool Refuses(SystemError error) const override { return static_cast<bool>(error); }
-  SystemError Rename(const Place& place, const std::string& name) const override {
+  SystemError Rename(const Location& place, const std::string& name) const override {
     if (before_rename) before_rename(place.folder_path);
     if (reader_without_sharing || IsOpen(place.folder_path + place.name) || IsOpen(place.folder_path + name)) {
       return SystemError{EBUSY};
     }
     return Primitives::Rename(place, name);
   }
-  SystemError Reopen(const Place& place, Fresh& fresh) const override {
+  SystemError Reopen(const Location& place, NewFile& fresh) const override {
     const SystemError error = Primitives::Reopen(place, fresh);
     if (!error) Mark(fresh.file, place.folder_path + fresh.name);
     return error;
   }
-  void Discard(const Place* place, Fresh& fresh) const override {
+  void Discard(const Location* place, NewFile& fresh) const override {
     // Marked again, an open new file goes with its handle; one closed
     // already, whole, goes by its name.
-    if (fresh.file != sysfile::kNoFile && place != nullptr && !fresh.name.empty()) {
+    if (fresh.file != kNoFile && place != nullptr && !fresh.name.empty()) {
       Mark(fresh.file, place->folder_path + fresh.name);
-    } else if (fresh.file == sysfile::kNoFile && place != nullptr && !fresh.name.empty()) {
+    } else if (fresh.file == kNoFile && place != nullptr && !fresh.name.empty()) {
       ::unlink((place->folder_path + fresh.name).c_str());
     }
     fresh.name.clear();
     Close(fresh.file);
   }
-  void Close(Native& file) const override {
+  void Close(NativeFile& file) const override {
     const auto marked = vanishing_.find(file);
     if (marked != vanishing_.end()) {
       ::unlink(marked->second.c_str());
@@ -100,20 +99,20 @@ class WindowsLike : public sysfile::Primitives {
   }
 
  private:
-  void Mark(Native file, const std::string& path) const {
+  void Mark(NativeFile file, const std::string& path) const {
     vanishing_[file] = path;
     open_.insert(file);
   }
   bool IsOpen(const std::string& path) const {
     const FileIdentity named = IdentityOf(path);
-    for (const Native file : open_) {
+    for (const NativeFile file : open_) {
       if (SameFile(IdentityOf(file), named)) return true;
     }
     return false;
   }
 
-  mutable std::map<Native, std::string> vanishing_;
-  mutable std::set<Native> open_;
+  mutable std::map<NativeFile, std::string> vanishing_;
+  mutable std::set<NativeFile> open_;
 };
 
 struct Road {

@@ -1,22 +1,17 @@
-#include "os/hostcodepage.h"
+#include <langinfo.h>
 
+#include <array>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <langinfo.h>
-
+#include "os/hostcodepage.h"
 #include "os/hostcodepage_posix.h"
-#endif
 
 namespace cr {
 
-#ifndef _WIN32
 namespace {
 // The locale name that LC_ALL, LC_CTYPE and LANG choose, in that order, or
 // null when none is set.
@@ -61,9 +56,7 @@ std::string HostCharacterSet() {
   std::setlocale(LC_CTYPE, saved.c_str());
   return codeset;
 }
-#endif
 
-#ifndef _WIN32
 namespace {
 // The lead bytes of the double-byte character sets that stations' locales
 // name most, as the C library's converters have them. Taken from the name,
@@ -121,19 +114,8 @@ CodePage CodePageOfLocale() {
   std::setlocale(LC_CTYPE, saved.c_str());
   return page;
 }
-#endif
 
 CodePage CodePageFromEnvironment() {
-#ifdef _WIN32
-  if (GetACP() == CP_UTF8) return CodePage::Utf8();
-  CPINFO info;
-  if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize < 2) return CodePage::SingleByte();
-  std::array<bool, 256> lead{};
-  for (int r = 0; r + 1 < MAX_LEADBYTES && (info.LeadByte[r] || info.LeadByte[r + 1]); r += 2) {
-    for (int b = info.LeadByte[r]; b <= info.LeadByte[r + 1]; ++b) lead[b] = true;
-  }
-  return CodePage::WithLeadBytes(lead);
-#else
   // Most hosts name a UTF-8 or the C locale; those search bytes directly, and
   // telling them, or a well-known double-byte set, from the name spares
   // loading the locale at every start.
@@ -143,7 +125,6 @@ CodePage CodePageFromEnvironment() {
   CodePage page;
   if (KnownCodePage(name, page)) return page;
   return CodePageOfLocale();
-#endif
 }
 
 }  // namespace cr

@@ -1,28 +1,15 @@
-#include "os/linkname.h"
-
 #include <cstddef>
 #include <utility>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "os/linkname.h"
+#include "os/systemcalls_linux.h"
 
 namespace cr {
-
-#ifdef _WIN32
-
-// A Windows settings file is not reached through links by the packages.
-std::string NameThroughLinks(const std::string& path) { return path; }
-
-std::string LinkText(const std::string&) { return std::string(); }
-
-#else
 
 std::string LinkText(const std::string& path) {
   std::string target(256, '\0');
   for (;;) {
-    const ssize_t n = ::readlink(path.c_str(), &target[0], target.size());
+    const ssize_t n = sys.readlink(path.c_str(), &target[0], target.size());
     if (n <= 0) return std::string();
     if (static_cast<std::size_t>(n) < target.size()) return target.substr(0, static_cast<std::size_t>(n));
     // readlink cuts a long target without saying so: a full buffer may be cut.
@@ -37,7 +24,7 @@ std::string NameThroughLinks(const std::string& path) {
   std::string name = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (sys.lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
     std::string target = LinkText(name);
     if (target.empty()) break;
     if (target.front() != '/') {
@@ -48,7 +35,5 @@ std::string NameThroughLinks(const std::string& path) {
   }
   return name;
 }
-
-#endif
 
 }  // namespace cr

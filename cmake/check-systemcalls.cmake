@@ -1,0 +1,45 @@
+cmake_minimum_required(VERSION 3.16)
+# Fails when a source of src/os calls the system past its table of system
+# calls (os/systemcalls.h): each entry of systemcalls_linux.h and
+# systemcalls_windows.h is called as `sys.NAME(...)`, so that a test can put
+# a failure in its place; a call of NAME by itself is reported.
+# Run as: cmake -DSOURCE_DIR=<repo>/src -P check-systemcalls.cmake
+
+set(failures "")
+set(names "")
+foreach(table systemcalls_linux.h systemcalls_windows.h)
+  file(READ "${SOURCE_DIR}/os/${table}" text)
+  string(REGEX MATCHALL "[ \t]X\\([A-Za-z_0-9]+, (Fn<|decltype)" entries "${text}")
+  foreach(entry ${entries})
+    string(REGEX REPLACE "^[ \t]X\\(([A-Za-z_0-9]+),.*" "\\1" name "${entry}")
+    list(APPEND names "${name}")
+  endforeach()
+endforeach()
+list(LENGTH names count)
+if(count LESS 40)
+  message(FATAL_ERROR "only ${count} entries found in the tables of system calls")
+endif()
+list(JOIN names "|" alternatives)
+
+file(GLOB sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/os/*.cpp")
+foreach(source ${sources})
+  if(source MATCHES "^os/systemcalls_")
+    continue()  # the tables themselves
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${source}" lines)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    string(REGEX REPLACE "//.*" "" code "${line}")
+    if(" ${code}" MATCHES "([^.A-Za-z0-9_])(::)?(${alternatives})\\(")
+      if(NOT CMAKE_MATCH_1 STREQUAL ".")
+        list(APPEND failures "${source}:${number}: ${CMAKE_MATCH_3} called past the table")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "system calls past the table:\n  ${text}")
+endif()
+message(STATUS "every system call of src/os goes through its table (${count} entries)")
