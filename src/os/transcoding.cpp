@@ -42,6 +42,21 @@ void DecodeUtf8(std::string_view text, std::vector<Decoded>& out) {
   }
 }
 
+bool AllAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The bytes a probe of ASCII-compatibility converts: every ASCII character
+// a list or a settings text holds.
+std::string AsciiProbe() {
+  std::string probe = "\t\n\r";
+  for (char c = 0x20; c < 0x7F; ++c) probe.push_back(c);
+  return probe;
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -77,6 +92,7 @@ UINT CodePageNamed(const std::string& name) {
 
 struct SystemTranscoder::State {
   UINT from = 0, to = 0;
+  bool ascii_passes = false;  // ASCII is the same bytes in both
 };
 
 bool SystemTranscoder::Open(const std::string& from, const std::string& to, std::string* reason) {
@@ -90,10 +106,23 @@ bool SystemTranscoder::Open(const std::string& from, const std::string& to, std:
     }
   }
   state_ = std::move(state);
+  const std::string probe = AsciiProbe();
+  std::string converted;
+  state_->ascii_passes = Convert(probe, converted) == 0 && converted == probe;
   return true;
 }
 
 std::size_t SystemTranscoder::Append(std::string_view text, std::string& out) {
+  // Nearly every field is ASCII, and needs no conversion in any character
+  // set a station uses.
+  if (state_->ascii_passes && AllAscii(text)) {
+    out.append(text);
+    return 0;
+  }
+  return Convert(text, out);
+}
+
+std::size_t SystemTranscoder::Convert(std::string_view text, std::string& out) {
   std::vector<Decoded> decoded;
   if (state_->from == CP_UTF8) {
     DecodeUtf8(text, decoded);
@@ -118,10 +147,6 @@ std::size_t SystemTranscoder::Append(std::string_view text, std::string& out) {
     if (state_->to == CP_UTF8) {
       AppendUtf8(out, d.broken ? U'\xFFFD' : d.c);
       if (d.broken) ++replaced;
-      continue;
-    }
-    if (d.c < 0x80 && !d.broken) {
-      out.push_back(static_cast<char>(d.c));
       continue;
     }
     wchar_t units[2];
@@ -151,6 +176,7 @@ std::size_t SystemTranscoder::Append(std::string_view text, std::string& out) {
 #else
 
 struct SystemTranscoder::State {
+  bool ascii_passes = false;                     // ASCII is the same bytes in both
   iconv_t from = reinterpret_cast<iconv_t>(-1);  // into UTF-32LE; unused from UTF-8
   iconv_t to = reinterpret_cast<iconv_t>(-1);    // from UTF-32LE; unused into UTF-8
   bool from_utf8 = false, to_utf8 = false;
@@ -177,10 +203,23 @@ bool SystemTranscoder::Open(const std::string& from, const std::string& to, std:
     return false;
   }
   state_ = std::move(state);
+  const std::string probe = AsciiProbe();
+  std::string converted;
+  state_->ascii_passes = Convert(probe, converted) == 0 && converted == probe;
   return true;
 }
 
 std::size_t SystemTranscoder::Append(std::string_view text, std::string& out) {
+  // Nearly every field is ASCII, and needs no conversion in any character
+  // set a station uses.
+  if (state_->ascii_passes && AllAscii(text)) {
+    out.append(text);
+    return 0;
+  }
+  return Convert(text, out);
+}
+
+std::size_t SystemTranscoder::Convert(std::string_view text, std::string& out) {
   std::vector<Decoded> decoded;
   if (state_->from_utf8) {
     DecodeUtf8(text, decoded);
@@ -214,10 +253,6 @@ std::size_t SystemTranscoder::Append(std::string_view text, std::string& out) {
     if (state_->to_utf8) {
       AppendUtf8(out, d.broken ? U'\xFFFD' : d.c);
       if (d.broken) ++replaced;
-      continue;
-    }
-    if (d.c < 0x80 && !d.broken) {
-      out.push_back(static_cast<char>(d.c));
       continue;
     }
     char in[4] = {static_cast<char>(d.c & 0xFF), static_cast<char>((d.c >> 8) & 0xFF),

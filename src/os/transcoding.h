@@ -32,6 +32,9 @@ class SystemTranscoder final : public Transcoder {
   std::size_t Append(std::string_view text, std::string& out) override;
 
  private:
+  // Append() character by character, through the system.
+  std::size_t Convert(std::string_view text, std::string& out);
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -21,6 +21,11 @@ TEST(SystemTranscoderTest, ConvertsAndCountsWhatTheTargetLacks) {
       {"utf8", "windows-1252", "bad \xFF", "bad ?", 1},
       {"ISO-8859-15", "UTF-8", "\xA4", "\xE2\x82\xAC", 0},
       {"windows-1252", "windows-1252", "plain & \xE9", "plain & \xE9", 0},
+#ifndef _WIN32
+      // ASCII is not passed through as it is into a character set in which
+      // it is other bytes (Windows offers no such target).
+      {"UTF-8", "UTF-16LE", "ok\xC3\xA9", std::string("o\0k\0\xE9\0", 6), 0},
+#endif
   };
   for (const auto& c : cases) {
     SystemTranscoder t;
