@@ -79,6 +79,7 @@ class JsonFeed final : public ClosureReceiver {
   FeedText text_;
   ClosureGuids guids_;
   std::string json_;
+  std::string category_, organisation_, status_, title_;  // each as a JSON string
   bool first_item_ = true;
 };
 
@@ -90,8 +91,8 @@ struct CrawlTexts {
   std::string empty;      // the whole crawl when the list has no closure
 };
 
-// The on-air crawl: one text, no line end of its own, in the character set
-// of the Transcoder given: the opening, each closure as "Organisation:
+// The on-air crawl: one text, no line end of its own and no byte-order
+// mark, in the character set of the Transcoder given (any, UTF-16LE too): the opening, each closure as "Organisation:
 // Status" with the separator between them, the closing; or, with no closure,
 // the empty text alone. A line break, a tab or any other control byte in a
 // field becomes one space: a crawl is one line.
@@ -112,7 +113,7 @@ class CrawlText final : public ClosureReceiver {
   TextWriter& out_;
   FeedText text_;
   // The texts converted once, at the start.
-  std::string opening_, separator_, closing_, empty_;
+  std::string opening_, separator_, closing_, empty_, colon_;
   std::string item_;
   bool any_ = false;
 };

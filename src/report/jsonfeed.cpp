@@ -35,23 +35,24 @@ void JsonFeed::Member(std::string_view name, std::string_view text, std::uint64_
 
 void JsonFeed::Closure(const cr::Closure& closure) {
   // Each field converted once; the title is made of the converted texts.
-  std::string category, organisation, status;
-  AppendJsonString(category, text_.Convert(closure.category, closure.line));
-  AppendJsonString(organisation, text_.Convert(closure.organisation, closure.line));
-  AppendJsonString(status, text_.Convert(closure.status, closure.line));
+  category_.clear();
+  organisation_.clear();
+  status_.clear();
+  AppendJsonString(category_, text_.Convert(closure.category, closure.line));
+  AppendJsonString(organisation_, text_.Convert(closure.organisation, closure.line));
+  AppendJsonString(status_, text_.Convert(closure.status, closure.line));
   // "Organisation: Status" in JSON: the two strings joined inside one pair of quotes.
-  std::string title = organisation.substr(0, organisation.size() - 1);
-  title.append(": ").append(status, 1, std::string::npos);
+  title_.assign(organisation_, 0, organisation_.size() - 1).append(": ").append(status_, 1, std::string::npos);
 
   json_.assign(first_item_ ? "\n    {" : ",\n    {");
   first_item_ = false;
   json_.append("\"id\": \"").append(guids_.Next(closure)).append("\", ");
-  json_.append("\"title\": ").append(title).append(", ");
-  json_.append("\"content_text\": ").append(title);
-  if (!closure.category.empty()) json_.append(", \"tags\": [").append(category).append("]");
-  json_.append(",\n     \"_closure_report\": {\"category\": ").append(category);
-  json_.append(", \"organisation\": ").append(organisation);
-  json_.append(", \"status\": ").append(status).append("}}");
+  json_.append("\"title\": ").append(title_).append(", ");
+  json_.append("\"content_text\": ").append(title_);
+  if (!closure.category.empty()) json_.append(", \"tags\": [").append(category_).append("]");
+  json_.append(",\n     \"_closure_report\": {\"category\": ").append(category_);
+  json_.append(", \"organisation\": ").append(organisation_);
+  json_.append(", \"status\": ").append(status_).append("}}");
   out_.Write(json_);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "memorybytes.h"
+#include "text/unicode.h"
 #include "windows1252.h"
 
 namespace cr {
@@ -319,6 +320,31 @@ TEST(CrawlTextTest, OpeningSeparatorClosingOrTheEmptyText) {
   EXPECT_EQ(r.text, "\xE2\x80\x9COak: Closed\xE2\x80\x9D\xEF\xBF\xBD");
   EXPECT_EQ(r.lacking.count, 1u);
   EXPECT_EQ(r.lacking.first_line, 0u) << "a settings text, not a list line";
+}
+
+// UTF-8 into UTF-16LE, from the character functions of src/text.
+class Utf8ToUtf16Le final : public Transcoder {
+ public:
+  std::size_t Append(std::string_view text, std::string& out) override {
+    for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
+      AppendUtf16(out, NextUtf8(text.substr(at), length), false);
+    }
+    return 0;
+  }
+};
+
+TEST(CrawlTextTest, AnyCharacterSetUtf16Too) {
+  StringSink sink;
+  TextWriter out(sink);
+  Utf8ToUtf16Le to;
+  CrawlText crawl(out, CrawlTexts{"[", "|", "]", ""}, to);
+  // U+010A is 0A 01 in UTF-16LE: its 0x0A is no line feed; the cell's line
+  // break and tab are.
+  Replay({{"S", "\xC4\x8A", "a\nb\tc"}, {"S", "d", "e"}}, crawl);
+  ASSERT_TRUE(crawl.Finish());
+  std::string expected;
+  for (const char32_t c : std::u32string(U"[\x10A: a b c|d: e]")) AppendUtf16(expected, c, false);
+  EXPECT_EQ(sink.bytes, expected);
 }
 
 // A sink whose every write fails, as on a full disk.
