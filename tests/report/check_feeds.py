@@ -3,8 +3,8 @@
 
 Renders the feeds of a few fixture lists with feed_render (the renderers
 themselves, through the system's converter from windows-1252) and reads
-them back with parsers written by others: xmllint and feedparser for RSS,
-json.tool for the JSON Feed, whose required fields are checked here. The
+them back with parsers written by others: xmllint, feedparser and Python's
+expat (ElementTree) for RSS, json.tool for the JSON Feed, whose required fields are checked here. The
 expected titles and guids are worked out here on their own: the guid's
 definition (FNV-1a 64 over the fields with their lengths, then the
 occurrence) is written again in Python, so a change to it fails this check.
@@ -13,10 +13,11 @@ Usage: check_feeds.py FEED_RENDER
 """
 import json
 import os
+import random
 import subprocess
 import sys
 import tempfile
-import time
+import xml.etree.ElementTree as ElementTree
 
 import feedparser
 
@@ -46,6 +47,12 @@ FIXTURES = {
         (b"", b"No category", b"Open"),
     ],
 }
+# Fields of any bytes at all, from a fixed seed: every byte value, a
+# windows-1252 letter, a markup character or a line break wherever it falls.
+_random = random.Random(37)
+FIXTURES["random"] = [
+    tuple(bytes(_random.randrange(256) for _ in range(_random.randrange(12))) for _ in range(3)) for _ in range(300)
+]
 
 
 def fnv1a64(data, h=0xCBF29CE484222325):
@@ -121,12 +128,23 @@ def main():
             check(feed.feed.get("ttl") == "10", f"{name}: ttl {feed.feed.get('ttl')!r}")
             check(len(feed.entries) == len(rows), f"{name}: {len(feed.entries)} items for {len(rows)} closures")
             for entry, row, guid in zip(feed.entries, rows, expected_guids):
-                title = xml_text(row[1]) + ": " + xml_text(row[2])
-                check(entry.title == title, f"{name}: RSS title {entry.title!r}, expected {title!r}")
                 check(entry.id == guid, f"{name}: RSS guid {entry.id}, expected {guid}")
                 check(entry.guidislink is False, f"{name}: guid taken as a link")
+                if name == "random":
+                    continue  # feedparser trims titles and repairs text that looks doubly encoded
+                title = xml_text(row[1]) + ": " + xml_text(row[2])
+                check(entry.title == title, f"{name}: RSS title {entry.title!r}, expected {title!r}")
                 terms = [t.term for t in entry.get("tags", [])]
                 check(terms == ([xml_text(row[0])] if row[0] else []), f"{name}: categories {terms}")
+            # Every character exactly as expat reads it.
+            channel = ElementTree.parse(prefix + ".rss").getroot().find("channel")
+            items = channel.findall("item")
+            check(len(items) == len(rows), f"{name}: expat reads {len(items)} items")
+            for item, row, guid in zip(items, rows, expected_guids):
+                title = xml_text(row[1]) + ": " + xml_text(row[2])
+                check(item.findtext("title") == title, f"{name}: title {item.findtext('title')!r}, expected {title!r}")
+                check(item.findtext("category") == (xml_text(row[0]) if row[0] else None), f"{name}: category")
+                check(item.find("guid").get("isPermaLink") == "false", f"{name}: isPermaLink")
 
             # JSON Feed: valid JSON for json.tool, its required fields there.
             tool = subprocess.run([sys.executable, "-m", "json.tool", prefix + ".json"], capture_output=True)
