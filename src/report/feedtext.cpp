@@ -14,7 +14,8 @@ constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Ju
 void AppendDigits(std::string& out, int value, int digits) {
   char buffer[12];
   int n = 0;
-  unsigned v = static_cast<unsigned>(value < 0 ? -value : value);
+  // The magnitude in unsigned arithmetic, where even INT_MIN's has a value.
+  unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
   do {
     buffer[n++] = static_cast<char>('0' + v % 10);
     v /= 10;
