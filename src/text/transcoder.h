@@ -1,10 +1,10 @@
 // Text from one character set into another, a piece at a time: what the
 // feeds need to turn the list's bytes into UTF-8, or into the crawl's
 // character set. The renderers take the interface; the system's converters
-// (os/transcoding.h) and the pure UTF-8 one below implement it.
+// implement it (os/transcoding.h).
 //
-//   Utf8Transcoder t;
-//   t.Append("caf\xC3\xA9 \xE9", out)   // out: "caf\xC3\xA9 \xEF\xBF\xBD", returns 1
+//   windows-1252 to UTF-8: Append("caf\xE9 \x81", out)
+//   -> out: "caf\xC3\xA9 \xEF\xBF\xBD", returns 1 (0x81 is no character)
 #pragma once
 
 #include <cstddef>
@@ -23,13 +23,6 @@ class Transcoder {
 
  protected:
   ~Transcoder() = default;
-};
-
-// UTF-8 into UTF-8: every valid character as it is, every byte that starts
-// none (see NextUtf8) as U+FFFD.
-class Utf8Transcoder final : public Transcoder {
- public:
-  std::size_t Append(std::string_view text, std::string& out) override;
 };
 
 }  // namespace cr
