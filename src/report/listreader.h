@@ -136,16 +136,19 @@ inline std::size_t FindComma(std::string_view line, const CodePage& page) {
 
 // Reads every line of `input` (text in `page`, double-byte when kDoubleByte)
 // and hands `receiver` a Category() before every run of closures of one
-// category, the first included, a Closure() for each closure and a Note() for
-// each irregular record; stops early once receiver.Stopped(). Blank lines,
-// empty rows, the header row on the first line and unusable records hand out
-// nothing but their notes. `unusable` receives the count of records skipped
-// as unusable. True when a closure was listed.
+// category, the first included, and a Closure() for each closure, and
+// `notes` a Note() for each irregular record; stops early once
+// receiver.Stopped(). Blank lines, empty rows, the header row on the first
+// line and unusable records hand out nothing but their notes. `unusable`
+// receives the count of records skipped as unusable. True when a closure was
+// listed.
 //
-// `Receiver` is a ClosureReceiver (its Note() takes the notes) with, besides,
-// Category(SlackView), Closure(const ReadClosure&) and bool Stopped().
+// `Receiver` has Category(SlackView, bool breaks), Closure(const
+// ReadClosure&) and bool Stopped(); `breaks`: the category may hold a line
+// break (LF).
 template <bool kDoubleByte, class Receiver>
-bool ReadClosureLines(LineReader& input, const CodePage& page, Receiver& receiver, std::uint64_t& unusable) {
+bool ReadClosureLines(LineReader& input, const CodePage& page, Receiver& receiver, ClosureReceiver& notes,
+                      std::uint64_t& unusable) {
   using namespace reader_detail;
   // In a code page where a quote or a comma byte would begin a character of
   // two bytes, every line is read field by field.
@@ -158,8 +161,8 @@ bool ReadClosureLines(LineReader& input, const CodePage& page, Receiver& receive
   // Reused: the steady state allocates nothing.
   RecordReader records;
   SlackText read_fields{std::string()};
-  const auto begin_run = [&](const SlackView& category) {
-    receiver.Category(category);
+  const auto begin_run = [&](const SlackView& category, bool breaks) {
+    receiver.Category(category, breaks);
     any = true;
     current.assign(category.data(), category.size());
   };
@@ -196,7 +199,7 @@ bool ReadClosureLines(LineReader& input, const CodePage& page, Receiver& receive
           std::memchr(d + q + 3, '"', size - q - 4) == nullptr) {
         const SlackView category = line.Sub(1, c1 - 2);
         if (!same_start) {
-          if (std::string_view(category) != current || !any) begin_run(category);
+          if (std::string_view(category) != current || !any) begin_run(category, false);
           start.Assign(d, c1 + 1);
         }
         receiver.Closure(ReadClosure{category, line.Sub(c1 + 2, q - c1 - 2), line.Sub(q + 3, size - q - 4),
@@ -208,13 +211,13 @@ bool ReadClosureLines(LineReader& input, const CodePage& page, Receiver& receive
 
     // Any other line is read field by field.
     const std::uint64_t number = input.LineNumber();
-    if (!records.Read(line, input, page, receiver)) continue;
+    if (!records.Read(line, input, page, notes)) continue;
     const LineReading& reading = records.Reading();
     read_fields.Assign(records.Text());
     const SlackView fields = read_fields.View();
     const SlackView category = fields.Sub(0, reading.category_size);
     if (std::string_view(category) != current || !any) {
-      begin_run(category);
+      begin_run(category, reading.lines > 1);
       start.clear();
     }
     const std::size_t org_end = reading.category_size + reading.org_size;

@@ -37,14 +37,20 @@ bool PageWriter::Finish(bool any_closure) {
 void PageWriter::Category(std::string_view category) {
   if (!heading_written_) out_.WriteRaw(header_.View());
   heading_written_ = true;
+  CategoryLine(category);
+}
+
+void PageWriter::Closure(const cr::Closure& closure) { ClosureLine(closure); }
+
+void PageWriter::CategoryLine(std::string_view category) {
   out_.WriteRaw(category_open_.View());
   out_.Write(category);
   out_.WriteRaw(category_close_.View());
 }
 
-void PageWriter::Closure(const cr::Closure& closure) {
-  // Fields with a line break in them are rare: each goes through its stored
-  // form, one piece at a time.
+void PageWriter::ClosureLine(const cr::Closure& closure) {
+  // Fields with a line break in them are rare: each goes through Write,
+  // which stores the break as CR LF.
   out_.WriteRaw(org_open_.View());
   out_.Write(closure.organisation);
   out_.WriteRaw(separator_.View());
@@ -54,32 +60,35 @@ void PageWriter::Closure(const cr::Closure& closure) {
 
 namespace {
 
-// The page, the notes and any further receiver, as one receiver of the
-// reader's own kind: the page's events stay inline.
-class PageReading final : public ClosureReceiver {
+// The page and, with kMore, a further receiver, as one receiver of the
+// reader's own kind: the page's events stay inline, and a run with no feed
+// pays nothing for them.
+template <bool kMore>
+class PageReading {
  public:
-  PageReading(PageWriter& page, ListNotes* notes, ClosureReceiver* more) : page_(page), notes_(notes), more_(more) {}
-  void Category(SlackView category) {
-    page_.Category(category);
-    if (more_ != nullptr) more_->Category(category);
+  PageReading(PageWriter& page, ClosureReceiver* more) : page_(page), more_(more) {}
+  void Category(SlackView category, bool breaks) {
+    page_.Category(category, breaks);
+    if (kMore) more_->Category(category);
   }
   void Closure(const ReadClosure& closure) {
     page_.Closure(closure);
-    if (more_ != nullptr) more_->Closure(closure);
+    if (kMore) more_->Closure(closure);
   }
   bool Stopped() const { return page_.Stopped(); }
-  void Category(std::string_view category) override { page_.Category(category); }
-  void Closure(const cr::Closure& closure) override { page_.Closure(closure); }
-  void Note(std::uint64_t line, std::string_view text) override {
-    notes_.Note(line, text);
-    if (more_ != nullptr) more_->Note(line, text);
-  }
 
  private:
-  PageWriter& page_;
-  NoteTaker notes_;
+  PageLines page_;
   ClosureReceiver* more_;
 };
+
+// Reads the list into `reading`, in the reader made for `page`'s kind.
+template <class Reading>
+bool ReadInto(LineReader& input, const CodePage& page, Reading reading, ClosureReceiver& notes,
+              std::uint64_t& unusable) {
+  return page.IsDoubleByte() ? ReadClosureLines<true>(input, page, reading, notes, unusable)
+                             : ReadClosureLines<false>(input, page, reading, notes, unusable);
+}
 
 }  // namespace
 
@@ -99,10 +108,16 @@ ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const Re
     // as gibberish in a browser that is told the page is UTF-8: the log says
     // so, once. The bytes go to the page as they are all the same.
     if (page.IsUtf8()) input->CheckUtf8();
-    PageReading reading(writer, notes, more);
     std::uint64_t unusable = 0;
-    any = page.IsDoubleByte() ? ReadClosureLines<true>(*input, page, reading, unusable)
-                              : ReadClosureLines<false>(*input, page, reading, unusable);
+    NoteTaker note_taker(notes);
+    if (more != nullptr) {
+      ClosureFanOut notes_and_more;
+      notes_and_more.Add(note_taker);
+      notes_and_more.Add(*more);
+      any = ReadInto(*input, page, PageReading<true>(writer, more), notes_and_more, unusable);
+    } else {
+      any = ReadInto(*input, page, PageReading<false>(writer, nullptr), note_taker, unusable);
+    }
     if (tally != nullptr) *tally = ListTally{any, unusable};
     if (notes != nullptr && input->FirstNonUtf8Line() != 0) {
       notes->Add(input->FirstNonUtf8Line(),

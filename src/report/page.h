@@ -5,7 +5,6 @@
 //   Closure({"Schools", "Oak Hill", ...})   -> <p>...Oak Hill is Closed...</p>
 #pragma once
 
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,39 +26,65 @@ class PageWriter final : public ClosureReceiver {
   // then BodyClose and HtmlClose, each a line; flushes. False once a write failed.
   bool Finish(bool any_closure);
 
-  // The reader's events, inline: the heading line before the first category,
-  // a category heading, a closure's line. A line break in a field is stored as
-  // every line end of the page, CR LF.
-  void Category(SlackView category) {
-    // Only a category read over several lines holds a line break.
-    if (std::memchr(category.data(), '\n', category.size()) != nullptr) {
-      Category(std::string_view(category));
-      return;
-    }
-    if (!heading_written_) out_.WriteRaw(header_.View());
-    out_.WritePieces({category_open_.View(), category, category_close_.View()});
-    heading_written_ = true;
-  }
-  void Closure(const ReadClosure& closure) {
-    if (closure.breaks) {
-      Closure(static_cast<cr::Closure>(closure));
-      return;
-    }
-    out_.WritePieces({org_open_.View(), closure.organisation, separator_.View(), closure.status, org_close_.View()});
-  }
-  bool Stopped() const { return out_.Failed(); }
-
   // The same events from any reading, fields with LF line breaks.
   void Category(std::string_view category) override;
   void Closure(const cr::Closure& closure) override;
   void Note(std::uint64_t, std::string_view) override {}
 
+  // A category's heading and a closure's line alone, a line break in a field
+  // stored as every line end of the page, CR LF (for PageLines).
+  void CategoryLine(std::string_view category);
+  void ClosureLine(const cr::Closure& closure);
+
  private:
+  friend class PageLines;
+
   TextWriter& out_;
   const ReportFragments& fragments_;
   // The texts of every line, translated once: a line read holds no LF, so its
   // fields go to the page as they are.
   SlackText header_, category_open_, category_close_, org_open_, separator_, org_close_;
+  bool heading_written_ = false;
+};
+
+// The page's events as the reader's template takes them (report/listreader.h),
+// inline: the heading line before the first category, a category's heading,
+// a closure's line. A value of plain views, made for one reading: kept in
+// registers, not read again from the page after every byte written.
+class PageLines {
+ public:
+  explicit PageLines(PageWriter& page)
+      : page_(&page),
+        out_(&page.out_),
+        header_(page.header_.View()),
+        category_open_(page.category_open_.View()),
+        category_close_(page.category_close_.View()),
+        org_open_(page.org_open_.View()),
+        separator_(page.separator_.View()),
+        org_close_(page.org_close_.View()) {}
+
+  void Category(SlackView category, bool breaks) {
+    if (!heading_written_) out_->WriteRaw(header_);
+    heading_written_ = true;
+    if (breaks) {
+      page_->CategoryLine(category);
+      return;
+    }
+    out_->WritePieces({category_open_, category, category_close_});
+  }
+  void Closure(const ReadClosure& closure) {
+    if (closure.breaks) {
+      page_->ClosureLine(closure);
+      return;
+    }
+    out_->WritePieces({org_open_, closure.organisation, separator_, closure.status, org_close_});
+  }
+  bool Stopped() const { return out_->Failed(); }
+
+ private:
+  PageWriter* page_;
+  TextWriter* out_;
+  SlackView header_, category_open_, category_close_, org_open_, separator_, org_close_;
   bool heading_written_ = false;
 };
 
