@@ -111,7 +111,9 @@ ReportFragments LoadReportFragments(const std::string& settings_path, const std:
   ReadSettings settings = ReadAndDecode(settings_path, shown, page, say);
   IniFile ini(settings.file.Text(), page);
   ReportFragments fragments = BindReportFragments(ini, start, page);
-  if (feeds != nullptr) *feeds = BindFeedSettings(ini, start, page, diagnostics);
+  // A station with no [Feeds] section has no feed on: its runs stay the
+  // page's alone, without a look for each of the feeds' keys.
+  if (feeds != nullptr && ini.HasSection(kFeedsSection)) *feeds = BindFeedSettings(ini, start, page, diagnostics);
   // Binding works on the contents in memory; the file is written once, and
   // not at all when every value was already stored as read.
   if (settings.may_save && ini.Changed()) Save(settings_path, shown, page, settings, ini, say);
