@@ -137,11 +137,11 @@ bool FeedOutputs::Publish() {
       const std::string where = lacking.first_line > 0
                                     ? "the first on line " + std::to_string(lacking.first_line) + " of the closure list"
                                     : "the first in a text of the settings file";
-      std::fprintf(stderr,
-                   "%s: %s %s: %llu bytes or characters with no equivalent in %s, %s; each written as a "
-                   "replacement character\n",
-                   program_name_.c_str(), feed.name, feed.path.c_str(), static_cast<unsigned long long>(lacking.count),
-                   feed.charset.c_str(), where.c_str());
+      const std::string count =
+          lacking.count == 1 ? "1 byte or character" : std::to_string(lacking.count) + " bytes or characters";
+      std::fprintf(stderr, "%s: %s %s: %s with no equivalent in %s, %s; each written as a replacement character\n",
+                   program_name_.c_str(), feed.name, feed.path.c_str(), count.c_str(), feed.charset.c_str(),
+                   where.c_str());
     }
     feed.Drop();
   }
