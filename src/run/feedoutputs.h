@@ -23,8 +23,7 @@ class FeedOutputs {
  public:
   // The feeds of `settings` whose file is named, each path resolved as the
   // page's is (behind `argument_dir` when relative); `built` is the run's
-  // time. `refused` lists files no feed may write (the list, the settings
-  // file, the page). Opens nothing.
+  // time; paths are text in `page`. Opens nothing.
   FeedOutputs(const FeedSettings& settings, const std::optional<FeedTime>& built, const std::string& argument_dir,
               const CodePage& page, const std::string& program_name);
   ~FeedOutputs();
