@@ -320,8 +320,11 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     }
     if (!input_open) Say(program_name, cant_open_list + "; the page says there are no closures");
 
+    // The files no feed may write; none to compare with when no feed is on.
+    const std::vector<std::string> not_feeds =
+        feeds.Any() ? std::vector<std::string>{input_path, settings_path, output_path} : std::vector<std::string>();
     const ListReading read = ReadListIntoPage(input, input_open, input_path, output, output_path, fragments, page,
-                                              program_name, feeds, {input_path, settings_path, output_path});
+                                              program_name, feeds, not_feeds);
     if (read.failed) return *read.failed;
 
     SayIrregularLines(program_name, input_path, read.notes);
