@@ -63,7 +63,9 @@ class Folder:
 
     def run(self, list_name="list.csv", page="page.html", locale="C", locpath=None):
         env = {"PATH": "/usr/bin:/bin", "TZ": "UTC0", "LC_ALL": locale, "LD_PRELOAD": self.faketime,
-               "FAKETIME_FMT": "%s", "FAKETIME": "1709629622", "NO_FAKE_STAT": "1"}
+               "FAKETIME_FMT": "%s", "FAKETIME": "1709629622", "NO_FAKE_STAT": "1",
+               # The sanitizer build must tolerate the preloaded clock library.
+               "ASAN_OPTIONS": "verify_asan_link_order=0"}
         if locpath:
             env["LOCPATH"] = locpath
         done = subprocess.Popen([self.program, self.path(list_name), self.path(page)], cwd=self.dir, env=env,
