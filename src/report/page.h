@@ -31,13 +31,12 @@ class PageWriter final : public ClosureReceiver {
   void Closure(const cr::Closure& closure) override;
   void Note(std::uint64_t, std::string_view) override {}
 
-  // A category's heading and a closure's line alone, a line break in a field
-  // stored as every line end of the page, CR LF (for PageLines).
-  void CategoryLine(std::string_view category);
-  void ClosureLine(const cr::Closure& closure);
-
  private:
   friend class PageLines;
+  // A category's heading and a closure's line alone, a line break in a field
+  // stored as every line end of the page, CR LF.
+  void CategoryLine(std::string_view category);
+  void ClosureLine(const cr::Closure& closure);
 
   TextWriter& out_;
   const ReportFragments& fragments_;
