@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "report/listreader.h"
 #include "report/report.h"
 #include "text/codepage.h"
 #include "text/unicode.h"
@@ -10,6 +11,13 @@ namespace cr {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Where a record being read stands between its lines: where its last field's
+// text starts, and whether that field runs over a line end.
+struct RecordState {
+  std::size_t last_field_start = 0;
+  bool field_has_break = false;
+};
 
 // How many bytes the character at `at` takes: two for a lead byte with a byte
 // after it, unless that byte is a double quote. No code page has a quote for
@@ -97,7 +105,7 @@ std::string_view WithoutTrailingCrs(std::string_view line, std::size_t from, con
 // Settles field `field` of the record, whose text starts at `start` in
 // `text`, read with `note`.
 void EndField(std::size_t field, std::size_t start, FieldNote note, bool undoubled, std::string& text,
-              LineReading& reading) {
+              LineReading& reading, const RecordState& state) {
   if (field == 0) reading.category_size = text.size();
   if (field == 1) reading.org_size = text.size() - reading.category_size;
   if (field < 3) reading.notes[field] = note;
@@ -111,7 +119,7 @@ void EndField(std::size_t field, std::size_t start, FieldNote note, bool undoubl
       reading.extra_text = true;
     }
   }
-  if (reading.field_has_break && undoubled) reading.guessed_break = true;
+  if (state.field_has_break && undoubled) reading.guessed_break = true;
   reading.open_at_end = note == FieldNote::Unclosed && !undoubled;
 }
 
@@ -119,7 +127,7 @@ void EndField(std::size_t field, std::size_t start, FieldNote note, bool undoubl
 // field number `reading.fields`; `resume`: that field is one in double
 // quotes that runs on from the line before.
 void ReadFields(std::string_view line, std::size_t at, bool resume, const CodePage& page, std::string& text,
-                LineReading& reading) {
+                LineReading& reading, RecordState& state) {
   for (;;) {
     std::size_t field;
     std::size_t start;
@@ -127,21 +135,21 @@ void ReadFields(std::string_view line, std::size_t at, bool resume, const CodePa
     bool undoubled = false;
     if (resume) {
       field = reading.fields - 1;
-      start = reading.last_field_start;
+      start = state.last_field_start;
       if (field >= 3 && text.size() < start) text.append(", ");  // taken off as empty at the line end
       text.push_back('\n');
-      reading.field_has_break = true;
+      state.field_has_break = true;
       note = ReadQuoted(line, at, page, text, undoubled);
       resume = false;
     } else {
       field = reading.fields++;
       if (field >= 3) text.append(", ");
       start = text.size();
-      reading.field_has_break = false;
+      state.field_has_break = false;
       note = ReadField(line, at, page, text, undoubled);
     }
-    reading.last_field_start = start;
-    EndField(field, start, note, undoubled, text, reading);
+    state.last_field_start = start;
+    EndField(field, start, note, undoubled, text, reading, state);
     if (at >= line.size()) break;
     ++at;  // the comma
   }
@@ -217,15 +225,8 @@ bool SameLetters(std::string_view text, std::string_view lower) {
   return true;
 }
 
-}  // namespace
-
-bool LineReading::Irregular() const {
-  if (all_empty) return false;
-  return !usable || trailing_cr || extra_text || !Plain(notes[0]) || !Plain(notes[1]) || !Plain(notes[2]);
-}
-
-void ReadClosureLine(std::string_view line, bool first_line, const CodePage& page, std::string& text,
-                     LineReading& reading) {
+void ReadRecordStart(std::string_view line, bool first_line, const CodePage& page, std::string& text,
+                     LineReading& reading, RecordState& state) {
   reading = LineReading();
   text.clear();
   // The fields never hold more than the line: reserved at once, a long
@@ -237,13 +238,30 @@ void ReadClosureLine(std::string_view line, bool first_line, const CodePage& pag
     at = 3;
   }
   line = WithoutTrailingCrs(line, at, page, reading.trailing_cr);
-  ReadFields(line, at, false, page, text, reading);
+  ReadFields(line, at, false, page, text, reading, state);
 }
 
-void ContinueClosureLine(std::string_view line, const CodePage& page, std::string& text, LineReading& reading) {
+// Reads on, into `text` and `reading`, a record whose last field was open at
+// the end of its last line (reading.open_at_end): that field gets a line
+// feed, then goes on with `line`, the next line of the list.
+void ReadRecordOn(std::string_view line, const CodePage& page, std::string& text, LineReading& reading,
+                  RecordState& state) {
   ++reading.lines;
   line = WithoutTrailingCrs(line, 0, page, reading.trailing_cr);
-  ReadFields(line, 0, true, page, text, reading);
+  ReadFields(line, 0, true, page, text, reading, state);
+}
+
+}  // namespace
+
+bool LineReading::Irregular() const {
+  if (all_empty) return false;
+  return !usable || trailing_cr || extra_text || !Plain(notes[0]) || !Plain(notes[1]) || !Plain(notes[2]);
+}
+
+void ReadClosureLine(std::string_view line, bool first_line, const CodePage& page, std::string& text,
+                     LineReading& reading) {
+  RecordState state;
+  ReadRecordStart(line, first_line, page, text, reading, state);
 }
 
 bool IsHeaderRow(const LineReading& reading, std::string_view text) {
@@ -313,13 +331,11 @@ void ListNotes::Add(std::uint64_t line_number, std::string text) {
   shown.pop_back();
 }
 
-bool RecordReader::Read(SlackView line, LineReader& input, const CodePage& page, ListNotes* notes) {
-  const auto note = [notes](std::uint64_t number, std::string text) {
-    if (notes != nullptr) notes->Add(number, std::move(text));
-  };
+bool RecordReader::Read(SlackView line, LineReader& input, const CodePage& page, ClosureReceiver& notes) {
   const std::uint64_t number = input.LineNumber();
   std::string_view record_text = line;
-  ReadClosureLine(line, number == 1, page, text_, reading_);
+  RecordState state;
+  ReadRecordStart(line, number == 1, page, text_, reading_, state);
   if (reading_.open_at_end && number > alone_through_) {
     // A field in double quotes runs on over the line end, as a cell with a
     // line break does; the lines after it are read ahead until it closes.
@@ -334,7 +350,7 @@ bool RecordReader::Read(SlackView line, LineReader& input, const CodePage& page,
     while (reading_.lines < kLines && input.ReadLine(next)) {
       bytes += 1 + next.size();
       if (bytes > kBytes) break;
-      ContinueClosureLine(next, page, text_, reading_);
+      ReadRecordOn(next, page, text_, reading_, state);
       if (reading_.guessed_break) break;
       read_through = input.LineNumber();
       if (!reading_.open_at_end) {
@@ -349,7 +365,7 @@ bool RecordReader::Read(SlackView line, LineReader& input, const CodePage& page,
       // the lines after it again, from memory, each on its own.
       alone_through_ = read_through;
       input.Rewind();
-      ReadClosureLine(record_, number == 1, page, text_, reading_);
+      ReadRecordStart(record_, number == 1, page, text_, reading_, state);
     }
   }
   if (reading_.all_empty) return false;  // an empty row, like a blank line
@@ -366,27 +382,18 @@ bool RecordReader::Read(SlackView line, LineReader& input, const CodePage& page,
     // once, not on every line.
     if (!told_semicolons_) {
       told_semicolons_ = true;
-      note(number,
-           "fewer than two separating commas, but semicolons: a list separated by semicolons (a spreadsheet's CSV "
-           "in a continental locale) is not read; save it with commas; this line and every one like it skipped");
+      notes.Note(number,
+                 "fewer than two separating commas, but semicolons: a list separated by semicolons (a spreadsheet's "
+                 "CSV in a continental locale) is not read; save it with commas; this line and every one like it "
+                 "skipped");
     }
     ++unusable_;
     return false;
   }
-  if (reading_.Irregular()) note(number, DescribeIrregularities(reading_, text_, page));
+  if (reading_.Irregular()) notes.Note(number, DescribeIrregularities(reading_, text_, page));
   if (!reading_.usable) {
     ++unusable_;
     return false;
-  }
-  if (reading_.lines > 1) {
-    // The line breaks in its fields go to the page as every line end does.
-    const std::string_view text(text_);
-    const std::string category = TextWriter::StoredForm(text.substr(0, reading_.category_size));
-    const std::string org = TextWriter::StoredForm(text.substr(reading_.category_size, reading_.org_size));
-    record_ = category + org + TextWriter::StoredForm(text.substr(reading_.category_size + reading_.org_size));
-    text_.swap(record_);
-    reading_.category_size = category.size();
-    reading_.org_size = org.size();
   }
   return true;
 }

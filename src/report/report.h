@@ -1,4 +1,5 @@
-// Reading the closure list and writing the report page.
+// Reading the closure list (each record's fields, their irregularities, the
+// notes on them) and writing the report page from it.
 //
 //   "Schools","Oak Hill School","Closed"     one line of the list (CSV)
 //   <h4>...Schools...</h4>                   a heading where the category changes
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/closures.h"
 #include "report/fragments.h"
 #include "text/codepage.h"
 #include "text/lines.h"
@@ -54,11 +56,6 @@ struct LineReading {
   bool guessed_break = false;
   std::size_t lines = 1;  // lines of the list the record spans
 
-  // Where the last field's text starts, and whether it runs over a line end
-  // (for ContinueClosureLine).
-  std::size_t last_field_start = 0;
-  bool field_has_break = false;
-
   // True when the notes have something to say of the record.
   bool Irregular() const;
 };
@@ -77,11 +74,6 @@ struct LineReading {
 void ReadClosureLine(std::string_view line, bool first_line, const CodePage& page, std::string& text,
                      LineReading& reading);
 
-// Reads on, into `text` and `reading`, a record whose last field was open at
-// the end of its last line (reading.open_at_end): that field gets a line
-// feed, then goes on with `line`, the next line of the list.
-void ContinueClosureLine(std::string_view line, const CodePage& page, std::string& text, LineReading& reading);
-
 // True when a reading of one line is the column names "Category",
 // "Organisation" (or "Organization") and "Status", in any case: the header
 // row exporters write first.
@@ -94,7 +86,7 @@ bool IsHeaderRow(const LineReading& reading, std::string_view text);
 // never inside a UTF-8 sequence), with every control byte as \xHH.
 std::string DescribeIrregularities(const LineReading& reading, std::string_view text, const CodePage& page);
 
-// The irregular lines of a list, as the page writer found them: the first
+// The irregular lines of a list, from a reading's Note events: the first
 // kShown described, the rest counted.
 struct ListNotes {
   static constexpr std::size_t kShown = 20;
@@ -111,43 +103,18 @@ struct ListNotes {
   void Add(std::uint64_t line_number, std::string text);
 };
 
-// Reads the list's records that the page writer's fast road leaves to be
-// read field by field, and tells of the irregular ones.
-class RecordReader {
+// Takes a reading's Note events into `notes` (when given) and nothing else.
+class NoteTaker final : public ClosureReceiver {
  public:
-  // How far a field in double quotes may run on over line ends: a record of
-  // at most kLines lines and kBytes bytes. A cell with a line break holds a
-  // few; past that, a quote that is never closed is far likelier.
-  static constexpr std::size_t kLines = 100;
-  static constexpr std::size_t kBytes = 64 * 1024;
-
-  // Reads the record that begins with `line`, the line `input` delivered
-  // last. A field in double quotes that is open at the line end runs on over
-  // the lines after it, read from `input`, to its closing quote; when that
-  // is not found within the bounds, or the lines would only read so with a
-  // quote that is not doubled, `line` is read alone and the lines after it
-  // again, each on its own (none of them runs on again). Tells of an
-  // irregular record in `notes` (when given), by the number of its first
-  // line. True when the record is a closure: Text() and Reading() then hold
-  // it, with every line break in a field stored as CR LF, as the page
-  // stores line ends. False for an empty row, a header row on the first line
-  // (skipped without a note) or a record with fewer than three fields. Lines
-  // skipped that hold two semicolons (a list separated by semicolons) are
-  // told of once, at the first.
-  bool Read(SlackView line, LineReader& input, const CodePage& page, ListNotes* notes);
-  const std::string& Text() const { return text_; }
-  const LineReading& Reading() const { return reading_; }
-  // How many records read so far were skipped as unusable: neither a
-  // closure, nor an empty row, nor the header row.
-  std::uint64_t Unusable() const { return unusable_; }
+  explicit NoteTaker(ListNotes* notes) : notes_(notes) {}
+  void Category(std::string_view) override {}
+  void Closure(const cr::Closure&) override {}
+  void Note(std::uint64_t line, std::string_view text) override {
+    if (notes_ != nullptr) notes_->Add(line, std::string(text));
+  }
 
  private:
-  std::string text_;
-  std::string record_;
-  LineReading reading_;
-  std::uint64_t alone_through_ = 0;  // lines up to this one are read on their own
-  bool told_semicolons_ = false;
-  std::uint64_t unusable_ = 0;
+  ListNotes* notes_;
 };
 
 enum class ConvertResult { Ok, ReadFailed, WriteFailed };
@@ -160,8 +127,9 @@ struct ListTally {
 
 // Writes the whole page into `output` from the lines of `input` (or, when
 // `input` is null, with the no-closure notice) and `fragments`, and flushes
-// it; the list's lines are text in `page`. The heading line comes once,
-// before the first closure; each run of closures of one category, the first
+// it; the list's lines are text in `page`. The same one reading is handed,
+// event by event, to `more` as well, when given (the feeds). The heading
+// line comes once, before the first closure; each run of closures of one category, the first
 // included, opens with that category's heading (an empty one too); a list
 // with no usable line gets the notice and no heading line of its own. Reads
 // the input to its end. Stops at the first read or write failure and says
@@ -169,6 +137,7 @@ struct ListTally {
 // UTF-8 `page`, the first line that is not UTF-8; what the lines came to goes
 // into `tally`, when given.
 ConvertResult ConvertClosureList(TextWriter& output, LineReader* input, const ReportFragments& fragments,
-                                 const CodePage& page, ListNotes* notes = nullptr, ListTally* tally = nullptr);
+                                 const CodePage& page, ListNotes* notes = nullptr, ListTally* tally = nullptr,
+                                 ClosureReceiver* more = nullptr);
 
 }  // namespace cr

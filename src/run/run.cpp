@@ -13,6 +13,8 @@
 #include "os/rawfile.h"
 #include "publish/replacefile.h"
 #include "report/report.h"
+#include "run/feedoutputs.h"
+#include "settings/feeds.h"
 #include "settings/settings.h"
 #include "text/lines.h"
 
@@ -90,14 +92,20 @@ std::optional<int> AnswerWithoutAList(int argc, const char* const* argv, const s
 }
 
 // The page's texts from the settings file, stamped with the run's start,
-// the file written back where the run added to it.
+// the file written back where the run added to it; the feeds' settings
+// from the same reading into `feeds`, and the run's time as feeds write it
+// into `feed_time`.
 ReportFragments PageTextsFromSettings(const std::string& settings_path, std::int64_t start_time, const CodePage& page,
-                                      const std::string& program_name) {
+                                      const std::string& program_name, FeedSettings& feeds,
+                                      std::optional<FeedTime>& feed_time) {
   std::vector<std::string> diagnostics;
   // An instant the system can't convert stamps the heading with nothing.
   std::optional<LocalTime> start_local;
-  if (LocalTime local; ToLocalTime(start_time, local)) start_local = local;
-  const ReportFragments fragments = LoadReportFragments(settings_path, start_local, page, &diagnostics);
+  if (LocalTime local; ToLocalTime(start_time, local)) {
+    start_local = local;
+    feed_time = FeedTimeFor(start_time, local);
+  }
+  const ReportFragments fragments = LoadReportFragments(settings_path, start_local, page, &diagnostics, &feeds);
   // Standard output is the program's own messages alone; what it has to say
   // about the settings file goes to standard error, for a scheduler's log.
   for (const std::string& text : diagnostics) Say(program_name, text);
@@ -156,12 +164,14 @@ struct ListReading {
 // exporter that empties the list and then writes it may be between the two.
 ListReading ReadListIntoPage(RawFile& input, bool input_open, const std::string& input_path, FileReplacement& output,
                              const std::string& output_path, const ReportFragments& fragments, const CodePage& page,
-                             const std::string& program_name) {
+                             const std::string& program_name, FeedOutputs& feeds,
+                             const std::vector<std::string>& not_feeds) {
   ListReading read;
   // A list that could not be read whole: the page made is let go and the
   // last one stays on air.
   const auto list_not_read = [&](const std::string& why) {
     output.Abandon();
+    feeds.Abandon();
     std::printf("Can't read input file: %s\n", input_path.c_str());
     Say(program_name, why + "; the last page is kept");
     read.failed = kReadOrWriteFailed;
@@ -173,6 +183,7 @@ ListReading ReadListIntoPage(RawFile& input, bool input_open, const std::string&
       return list_not_read("can't open the closure list " + input_path + " again: " + TextOf(reopened));
     }
     if (reading > 1 && output.Open(output_path, ReplacePurpose::Page, page) != ReplaceOutcome::Done) {
+      feeds.Abandon();
       std::printf("Can't write output file: %s\n", output_path.c_str());
       Say(program_name, "can't open the page " + output_path + " again: " + output.ErrorText());
       read.failed = kReadOrWriteFailed;
@@ -189,8 +200,10 @@ ListReading ReadListIntoPage(RawFile& input, bool input_open, const std::string&
       std::optional<LineReader> lines;
       if (input_open) lines.emplace(list_text, blocks.read);
       TextWriter page_text(output, blocks.write);
-      read.converted =
-          ConvertClosureList(page_text, lines ? &*lines : nullptr, fragments, page, &read.notes, &read.tally);
+      // With no feed on, nothing is opened: the run is the page's alone.
+      if (feeds.Any()) feeds.Open(not_feeds);
+      read.converted = ConvertClosureList(page_text, lines ? &*lines : nullptr, fragments, page, &read.notes,
+                                          &read.tally, feeds.Receiver());
       if (list_text.Converted()) {
         read.notes.Add(1, "UTF-16 text; read converted to the character set of the locale");
       }
@@ -230,6 +243,7 @@ ListReading ReadListIntoPage(RawFile& input, bool input_open, const std::string&
                            (reading == 1 ? " time" : " times"));
     }
     output.Abandon();
+    feeds.Abandon();
     WaitBeforeRereading(kRereadPauseMs << (reading - 1));
   }
 }
@@ -264,7 +278,11 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
 
   FileReplacement output;
   try {
-    const ReportFragments fragments = PageTextsFromSettings(settings_path, start_time, page, program_name);
+    FeedSettings feed_settings;
+    std::optional<FeedTime> feed_time;
+    const ReportFragments fragments =
+        PageTextsFromSettings(settings_path, start_time, page, program_name, feed_settings, feed_time);
+    FeedOutputs feeds(feed_settings, feed_time, places.argument_dir, page, program_name);
 
     // A list that is not there is how a station may clear its page: the page
     // says there are no closures, unless the station chose that a missing
@@ -302,8 +320,11 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     }
     if (!input_open) Say(program_name, cant_open_list + "; the page says there are no closures");
 
-    const ListReading read =
-        ReadListIntoPage(input, input_open, input_path, output, output_path, fragments, page, program_name);
+    // The files no feed may write; none to compare with when no feed is on.
+    const std::vector<std::string> not_feeds =
+        feeds.Any() ? std::vector<std::string>{input_path, settings_path, output_path} : std::vector<std::string>();
+    const ListReading read = ReadListIntoPage(input, input_open, input_path, output, output_path, fragments, page,
+                                              program_name, feeds, not_feeds);
     if (read.failed) return *read.failed;
 
     SayIrregularLines(program_name, input_path, read.notes);
@@ -314,6 +335,7 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     // what the lines were.
     if (read.tally.unusable > 0 && !read.tally.closures) {
       output.Abandon();
+      feeds.Abandon();
       std::printf("Can't read input file: %s\n", input_path.c_str());
       Say(program_name, "the closure list " + input_path + " lists no closure, only lines that can't be read as one (" +
                             std::to_string(read.tally.unusable) + "); the last page is kept");
@@ -321,6 +343,9 @@ int RunClosureReport(int argc, const char* const* argv, Clock clock, const CodeP
     }
 
     if (!PutPageInPlace(output, read.converted, program_name, output_path)) return kReadOrWriteFailed;
+    // The page is on air; a feed that fails now keeps its last file and
+    // fails the run with a status of its own.
+    if (!feeds.Publish()) return kFeedFailed;
   } catch (const std::bad_alloc&) {
     // Memory ran out (a line longer than the memory the system grants): the
     // page was not made, and the previous one stays as it was.

@@ -17,6 +17,7 @@ enum ExitStatus : int {
   kWrongArgumentCount = 2,
   kOutputOpenFailed = 4,
   kReadOrWriteFailed = 5,  // a read, write or close failed after both files opened
+  kFeedFailed = 6,         // the page was published, but a feed turned on could not be
 };
 
 // Path rules of a Windows build. A path is text in the code page `page`: a

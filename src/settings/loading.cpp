@@ -6,6 +6,7 @@
 #include "os/linkname.h"
 #include "os/rawfile.h"
 #include "publish/savefile.h"
+#include "settings/feeds.h"
 #include "settings/settings.h"
 
 namespace cr {
@@ -102,7 +103,7 @@ void Save(const std::string& path, const std::string& shown, const CodePage& pag
 }  // namespace
 
 ReportFragments LoadReportFragments(const std::string& settings_path, const std::optional<LocalTime>& start,
-                                    const CodePage& page, std::vector<std::string>* diagnostics) {
+                                    const CodePage& page, std::vector<std::string>* diagnostics, FeedSettings* feeds) {
   Diagnostics say(diagnostics);
   // Messages name the file actually read, which for a link (the Debian
   // package's, reaching /etc) is the one the operator edits.
@@ -110,6 +111,9 @@ ReportFragments LoadReportFragments(const std::string& settings_path, const std:
   ReadSettings settings = ReadAndDecode(settings_path, shown, page, say);
   IniFile ini(settings.file.Text(), page);
   ReportFragments fragments = BindReportFragments(ini, start, page);
+  // A station with no [Feeds] section has no feed on: its runs stay the
+  // page's alone, without a look for each of the feeds' keys.
+  if (feeds != nullptr && ini.HasSection(kFeedsSection)) *feeds = BindFeedSettings(ini, start, page, diagnostics);
   // Binding works on the contents in memory; the file is written once, and
   // not at all when every value was already stored as read.
   if (settings.may_save && ini.Changed()) Save(settings_path, shown, page, settings, ini, say);

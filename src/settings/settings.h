@@ -22,6 +22,8 @@
 
 namespace cr {
 
+struct FeedSettings;  // settings/feeds.h
+
 // The settings file's one section.
 inline constexpr std::string_view kSettingsSection = "HTML";
 
@@ -99,7 +101,11 @@ ReportFragments BindReportFragments(IniFile& ini, const std::optional<LocalTime>
 // What the operator should hear about the file (it could not be read, was not
 // understood, could not be written...) is appended to `diagnostics`, one
 // sentence each, without the program's name or a line end.
+// When `feeds` is given and the file has a [Feeds] section, the feeds'
+// settings are bound from the same text (BindFeedSettings, settings/feeds.h),
+// which adds nothing to the file; without one, `feeds` is left as it was.
 ReportFragments LoadReportFragments(const std::string& settings_path, const std::optional<LocalTime>& start,
-                                    const CodePage& page, std::vector<std::string>* diagnostics = nullptr);
+                                    const CodePage& page, std::vector<std::string>* diagnostics = nullptr,
+                                    FeedSettings* feeds = nullptr);
 
 }  // namespace cr

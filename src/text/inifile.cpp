@@ -74,6 +74,22 @@ IniFile::Place IniFile::Locate(std::string_view section, std::string_view key) c
   return last_place_;
 }
 
+bool IniFile::HasSection(std::string_view section) const {
+  // Asked on every run of a station that has no such section: a byte search
+  // for a '[' that begins a line and is followed by the name rules out most
+  // files at once; a hit is settled by the full reading of the lines.
+  const std::string_view all(bytes_);
+  for (std::size_t at = all.find('['); at != std::string_view::npos; at = all.find('[', at + 1)) {
+    std::size_t before = at;
+    while (before > 0 && IsBlank(all[before - 1])) --before;
+    if (before > 0 && all[before - 1] != '\n' && all[before - 1] != '\r') continue;
+    const std::string_view name = TrimLeft(all.substr(at + 1));
+    if (EqualIgnoringCase(name.substr(0, section.size()), section))
+      return Search(section, std::string_view()).section_found;
+  }
+  return false;
+}
+
 IniFile::Place IniFile::Search(std::string_view section, std::string_view key) const {
   Place place;
   const std::string_view all(bytes_);

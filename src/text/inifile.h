@@ -44,6 +44,8 @@ class IniFile {
 
   // The stored value of `key` in section `section`, or none.
   std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+  // True when the text has a section named `section` (in any case).
+  bool HasSection(std::string_view section) const;
 
   // Makes `key` in `section` hold `value`, adding the key or the section as
   // needed. A key that already reads back as `value` is left as it is. False,

@@ -149,6 +149,12 @@ rows=(
   "CLOSURE_LIST=%L\nCLOSURE_PAGE=$t/www/link-to-etc/closures.html\n|refuse in /etc, a system folder"
   "CLOSURE_LIST=%L\nCLOSURE_PAGE=%P\nCLOSURE_MISSING_LIST=clean\n|refuse CLOSURE_MISSING_LIST is \"clean\", neither keep nor clear"
   "CLOSURE_LIST=%L\nCLOSURE_PAGE=%P\nTZ=Europe/Berlin # local\n|refuse TZ is \"Europe/Berlin # local\""
+  "CLOSURE_LIST=%L\nCLOSURE_PAGE=%P\nCLOSURE_FEED_FOLDERS=\"$t/www/feeds  $t/crawl\"\n|$run_default"
+  "CLOSURE_LIST=%L\nCLOSURE_PAGE=%P\nCLOSURE_FEED_FOLDERS=$t/www/feeds /etc\n|refuse CLOSURE_FEED_FOLDERS holds \"/etc\", /etc, a system folder"
+  "CLOSURE_LIST=%L\nCLOSURE_PAGE=%P\nCLOSURE_FEED_FOLDERS=$t/www/link-to-etc/x\n|refuse CLOSURE_FEED_FOLDERS holds \"$t/www/link-to-etc/x\", /etc/x, a system folder"
+  "CLOSURE_LIST=%L\nCLOSURE_PAGE=%P\nCLOSURE_FEED_FOLDERS=/\n|refuse CLOSURE_FEED_FOLDERS holds \"/\", /, a system folder"
+  "CLOSURE_LIST=%L\nCLOSURE_PAGE=%P\nCLOSURE_FEED_FOLDERS=www/feeds\n|refuse CLOSURE_FEED_FOLDERS holds \"www/feeds\", not a full path"
+  "CLOSURE_LIST=%L\nCLOSURE_PAGE=%P\nCLOSURE_FEED_FOLDERS=$t/www/feeds # rss\n|refuse CLOSURE_FEED_FOLDERS holds \"#\", not a full path"
 )
 ln -s /etc "$t/www/link-to-etc"
 for row in "${rows[@]}"; do
@@ -182,6 +188,23 @@ generator=$(generator_outcome)
   fail "a list in a missing folder, the generator: $generator, $(cat "$t/asserts")"
 echo "a missing folder: the cron job refuses it, the generator asserts it"
 
+# The feeds' folders: the service may write each (a missing one leaves it
+# able to start) and nothing more; one under /home or /tmp unhides it.
+printf 'CLOSURE_LIST=%s\nCLOSURE_PAGE=%s\nCLOSURE_FEED_FOLDERS=%s\n' "$list" "$page" "$t/www/feeds $t/www/link-to-etc-free" >"$t/default"
+ln -sfn "$t/www/feeds" "$t/www/link-to-etc-free"
+generator_outcome >/dev/null
+service="$t/generated/closure-report.service.d/50-paths.conf"
+[ "$(sed -n 's/^ReadWritePaths=//p' "$service" | paste -sd' ')" = "$t/www/closures -$t/www/feeds -$t/www/feeds" ] ||
+  fail "the feeds' folders, links followed, are not the writable ones: $(grep ReadWritePaths "$service")"
+printf 'CLOSURE_LIST=%s\nCLOSURE_PAGE=%s\nCLOSURE_FEED_FOLDERS=%s\n' "$list" "$page" "/home/wxyz/feeds /tmp/crawl" >"$t/default"
+generator_outcome >/dev/null
+if grep -q '^ProtectHome=\|^PrivateTmp=' "$service"; then fail "feeds in /home and /tmp are hidden from the service"; fi
+printf 'CLOSURE_LIST=%s\nCLOSURE_PAGE=%s\n' "$list" "$page" >"$t/default"
+generator_outcome >/dev/null
+[ "$(sed -n 's/^ReadWritePaths=//p' "$service" | paste -sd' ')" = "$t/www/closures" ] ||
+  fail "without feeds the service may write more than the page's folder: $(grep ReadWritePaths "$service")"
+echo "the feeds' folders: writable to the service, links followed, and nothing more"
+
 # The cron job's records: one program name each, the exit status last; a
 # run that failed goes to standard output for cron to mail, with the page's
 # fate; a skipped run says why and mails nothing.
@@ -198,6 +221,12 @@ grep -qx 'closure-report: exit status 5' "$t/syslog" || fail "a failed run's sta
 printf '%s\n' "The scheduled run of closure-report failed; the page was not renewed." \
   "closure-report: $t/exports/closures.csv:3: a note" "Completed successfully." "exit status 5" |
   diff -u - "$t/mail" || fail "a failed run's mail (diff above)"
+echo 6 >"$t/status"
+run_cron || true
+head -n 1 "$t/mail" | grep -qx "The scheduled run of closure-report renewed the page but could not write a feed." ||
+  fail "a run whose feed failed: its mail says $(head -n 1 "$t/mail")"
+grep -qx 'closure-report: exit status 6: the page was renewed, a feed was not' "$t/syslog" ||
+  fail "a run whose feed failed: its record: $(cat "$t/syslog")"
 echo 0 >"$t/status"
 touch "$t/hold"
 rm -f "$t/called"

@@ -1,6 +1,7 @@
 // The documents' examples, run against the built program: every list → page
 // example of docs/list-format.md, and the runnable examples and message
 // texts of the manual page. A changed example, or a changed program, fails.
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <regex>
@@ -44,10 +45,13 @@ std::vector<Block> FencedBlocks(const std::string& markdown) {
 }
 
 // One example of docs/list-format.md: a `list` block, the `page` block after
-// it and, where the reading has something to say, a `notes` block.
+// it and, where the reading has something to say, a `notes` block; for an
+// example of a feed, an `ini feeds` block before the list (added to the
+// settings) and an `rss` block after it (the feed the run writes).
 struct ListExample {
   int line = 0;
   std::string list, page, notes;
+  std::string feeds, rss;
 };
 
 std::string DocsFile(const std::string& name) { return NativePath(std::string(DOCS_DIR) + "/" + name); }
@@ -66,6 +70,7 @@ ListFormat ReadListFormat() {
     if (blocks[i].info != "list") continue;
     ListExample example;
     example.line = blocks[i].line;
+    if (i > 0 && blocks[i - 1].info == "ini feeds") example.feeds = blocks[i - 1].text;
     // The markers that stand for bytes a page of text can't show.
     example.list = Replaced(Replaced(Replaced(blocks[i].text, "→", "\t"), "␍", "\r"), "‹BOM›", "\xEF\xBB\xBF");
     if (i + 1 < blocks.size() && blocks[i + 1].info == "page") {
@@ -75,6 +80,10 @@ ListFormat ReadListFormat() {
       continue;
     }
     if (i + 1 < blocks.size() && blocks[i + 1].info == "notes") example.notes = blocks[++i].text;
+    if (i + 1 < blocks.size() && blocks[i + 1].info == "rss") example.rss = blocks[++i].text;
+    if (example.feeds.empty() != example.rss.empty()) {
+      ADD_FAILURE() << "list-format.md:" << example.line << ": a feed example needs its ini feeds and rss blocks";
+    }
     doc.examples.push_back(example);
   }
   return doc;
@@ -86,9 +95,14 @@ TEST_F(ListFormatExamples, GiveTheirPagesAndNotes) {
   const ListFormat doc = ReadListFormat();
   ASSERT_FALSE(doc.settings.empty()) << "list-format.md has no ini block with the examples' settings";
   ASSERT_GE(doc.examples.size(), 10u) << "list-format.md: its examples were not found";
+  ASSERT_TRUE(std::any_of(doc.examples.begin(), doc.examples.end(), [](const ListExample& e) {
+    return !e.rss.empty();
+  })) << "list-format.md: its example of a feed was not found";
   for (const ListExample& example : doc.examples) {
     SCOPED_TRACE("docs/list-format.md:" + std::to_string(example.line));
-    WriteFile(File("closure-report.ini"), doc.settings);
+    const std::string settings = doc.settings + (example.feeds.empty() ? "" : "\n" + example.feeds);
+    WriteFile(File("closure-report.ini"), settings);
+    std::filesystem::remove(File("closures.rss"));
     WriteOldFile(File("closures.csv"), example.list);
     const std::string last_page = "the last page\r\n";
     WriteFile(File("closures.html"), last_page);
@@ -109,8 +123,19 @@ TEST_F(ListFormatExamples, GiveTheirPagesAndNotes) {
       const std::string page = Replaced(ReadFile(File("closures.html")), "\r\n", "\n");
       EXPECT_EQ(page, "<html>\n<body>\n" + example.page + "</body>\n</html>\n");
     }
+    if (!example.rss.empty()) {
+      std::string rss = Replaced(ReadFile(File("closures.rss")), "\r\n", "\n");
+#ifdef _WIN32
+      // Under Wine the clock is the machine's: the run's time is not compared.
+      const std::size_t from = rss.find("<lastBuildDate>"), to = rss.find("</lastBuildDate>");
+      const std::size_t doc_from = example.rss.find("<lastBuildDate>"), doc_to = example.rss.find("</lastBuildDate>");
+      if (from != std::string::npos && to != std::string::npos && doc_from != std::string::npos)
+        rss.replace(from, to - from, example.rss.substr(doc_from, doc_to - doc_from));
+#endif
+      EXPECT_EQ(rss, example.rss);
+    }
     // The settings file is complete, so no example may change it.
-    EXPECT_EQ(ReadFile(File("closure-report.ini")), doc.settings);
+    EXPECT_EQ(ReadFile(File("closure-report.ini")), settings);
   }
 }
 
@@ -278,6 +303,11 @@ TEST_F(ManPage, ShowsEveryMessageTheProgramPrints) {
       {"a settings file of 2 MiB", "-", page, std::string(2 << 20, ';'), false, 0},
       {"a UTF-32 settings file", "-", page, std::string("\xFF\xFE\0\0", 4), false, 0},
       {"a write-protected settings file", "-", page, "[HTML]\n", true, 0},
+      {"feeds that can't be opened or converted, and a field the locale lacks", "\"a\",\"caf\xE9\",\"c\"\n", page,
+       "[Feeds]\nRssFile=none/f.rss\nJsonFile=f.json\nCrawlFile=c.txt\nCrawlCharset=NO-SUCH-SET\nFeedTtl=abc\n", false,
+       6},
+      {"a feed title the locale lacks, a feed that is the list", "\"a\",\"b\",\"c\"\n", page,
+       "[Feeds]\nRssFile=f.rss\nFeedTitle=caf\xE9\nCrawlFile=" + list + "\n", false, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

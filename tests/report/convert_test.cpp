@@ -6,6 +6,7 @@
 
 #include "codepages.h"
 #include "memorybytes.h"
+#include "report/listreader.h"
 #include "report/report.h"
 #include "support.h"
 #include "text/codepage.h"
@@ -445,6 +446,42 @@ TEST(Convert, ASemicolonListIsToldOfOnce) {
             "a continental locale) is not read; save it with commas; this line and every one like it skipped");
   EXPECT_EQ(notes.shown[1].line_number, 51u);
   EXPECT_EQ(notes.not_shown, 0u);
+}
+
+// What a receiver that is no page gets: every event in the order of the
+// list, from the fast road and from the field-by-field one alike, a line
+// break in a field as one LF, the header row and blank lines as nothing, a
+// note before the closure it tells of. The page's own reading of the same
+// list is the one the feeds get alongside it.
+TEST(Convert, TheReaderHandsOutEventsWithLfLineBreaks) {
+  struct Recorder final : ClosureReceiver {
+    std::string events;
+    void Category(std::string_view c) override { events += "C[" + std::string(c) + "]"; }
+    void Closure(const cr::Closure& c) override {
+      events += std::to_string(c.line) + "[" + std::string(c.category) + "|" + std::string(c.organisation) + "|" +
+                std::string(c.status) + "]";
+    }
+    void Note(std::uint64_t line, std::string_view) override { events += "N" + std::to_string(line); }
+  };
+  const std::string input =
+      "Category,Organisation,Status\r\n\r\n\"S\",\"a\",\"b\"\r\n\"S\",\"c\",\"d\ne\"\r\nS,x\"y,z\n\"T\",\"f\",\"g\"\n";
+  const std::string expected = "C[S]3[S|a|b]4[S|c|d\ne]N66[S|x\"y|z]C[T]7[T|f|g]";
+  MemorySource source(input);
+  LineReader in(source);
+  Recorder alone;
+  const ClosureReading read = ReadClosureList(in, kSingleByte, alone);
+  EXPECT_TRUE(read.read);
+  EXPECT_TRUE(read.tally.closures);
+  EXPECT_EQ(alone.events, expected);
+  MemorySource again(input);
+  LineReader lines(again);
+  StringSink sink;
+  TextWriter out(sink);
+  Recorder beside_the_page;
+  ASSERT_EQ(ConvertClosureList(out, &lines, Short(), kSingleByte, nullptr, nullptr, &beside_the_page),
+            ConvertResult::Ok);
+  EXPECT_EQ(beside_the_page.events, expected);
+  EXPECT_NE(sink.bytes.find("<o>c is d\r\ne</o>\r\n"), std::string::npos) << sink.bytes;
 }
 
 TEST(Convert, AFailingOutputStopsTheConversion) {

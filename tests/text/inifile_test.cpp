@@ -144,6 +144,25 @@ TEST(IniFile, TrailBytesCloseNoHeader) {
   EXPECT_EQ(IniFile("[HTML] ; \x81]\nKey=v\n").Get("HTML", "Key"), O());
 }
 
+// HasSection's byte search must find every header the reading of the lines
+// finds, and only those: blanks before '[' or inside it, any case, a CR line
+// end, a '[' inside a value, a name that only begins like the section.
+TEST(IniFile, HasSectionAgreesWithTheReading) {
+  struct Case {
+    const char* file;
+    bool has;
+  };
+  for (const Case& c :
+       {Case{"[HTML]\nA=1\n[Feeds]\nRssFile=a\n", true}, Case{"[HTML]\nA=[Feeds]\n", false},
+        Case{"[HTML]\r \t[ fEEDS ] ; on\r", true}, Case{"[Feeds", true}, Case{"[FeedsX]\n", false},
+        Case{"x[Feeds]\n", false}, Case{"", false}, Case{"[HTML]\nNoClosureHeader=x[n][Feeds]\n", false}}) {
+    const IniFile ini(c.file);
+    EXPECT_EQ(ini.HasSection("Feeds"), c.has) << c.file;
+    EXPECT_EQ(ini.HasSection("Feeds"), IniFile(std::string(c.file) + "\nKey=v\n").Get("Feeds", "Key").has_value())
+        << c.file;
+  }
+}
+
 TEST(IniFile, RefusesLineBreaksAndNul) {
   IniFile ini("[HTML]\nKey=v\n");
   EXPECT_FALSE(ini.Set("HTML", "Key", "a\nb"));

@@ -1,0 +1,192 @@
+#include "report/feedtext.h"
+
+#include "text/unicode.h"
+
+namespace cr {
+
+namespace {
+
+// Our own names: a feed reads the same whatever the system's locale.
+constexpr std::string_view kDays[7] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // from 1970-01-01
+constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void AppendDigits(std::string& out, int value, int digits) {
+  char buffer[12];
+  int n = 0;
+  // The magnitude in unsigned arithmetic, where even INT_MIN's has a value.
+  unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    buffer[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0 || n < digits);
+  while (n > 0) out.push_back(buffer[--n]);
+}
+
+// "+0100" or, with a colon, "+01:00".
+void AppendOffset(std::string& out, int minutes, bool colon) {
+  out.push_back(minutes < 0 ? '-' : '+');
+  const int magnitude = minutes < 0 ? -minutes : minutes;
+  AppendDigits(out, magnitude / 60, 2);
+  if (colon) out.push_back(':');
+  AppendDigits(out, magnitude % 60, 2);
+}
+
+void AppendLength(std::string& bytes, std::uint64_t length) {
+  for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+std::int64_t DaysFromCivil(int year, int month, int day) {
+  // Howard Hinnant's days_from_civil: years counted from March, so that the
+  // leap day is the last of its year.
+  const std::int64_t y = static_cast<std::int64_t>(year) - (month <= 2 ? 1 : 0);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t year_of_era = y - era * 400;
+  const std::int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+std::string Rfc822Date(const FeedTime& t) {
+  const std::int64_t days = DaysFromCivil(t.year, t.month, t.day);
+  std::string out;
+  out.append(kDays[((days % 7) + 7) % 7]).append(", ");
+  AppendDigits(out, t.day, 2);
+  out.push_back(' ');
+  out.append(kMonths[(static_cast<unsigned>(t.month) + 11u) % 12]).push_back(' ');
+  AppendDigits(out, t.year, 4);
+  out.push_back(' ');
+  AppendDigits(out, t.hour, 2);
+  out.push_back(':');
+  AppendDigits(out, t.minute, 2);
+  out.push_back(':');
+  AppendDigits(out, t.second, 2);
+  out.push_back(' ');
+  AppendOffset(out, t.utc_offset_minutes, false);
+  return out;
+}
+
+std::string Rfc3339Date(const FeedTime& t) {
+  std::string out;
+  AppendDigits(out, t.year, 4);
+  out.push_back('-');
+  AppendDigits(out, t.month, 2);
+  out.push_back('-');
+  AppendDigits(out, t.day, 2);
+  out.push_back('T');
+  AppendDigits(out, t.hour, 2);
+  out.push_back(':');
+  AppendDigits(out, t.minute, 2);
+  out.push_back(':');
+  AppendDigits(out, t.second, 2);
+  AppendOffset(out, t.utc_offset_minutes, true);
+  return out;
+}
+
+std::uint64_t Fnv1a64(std::string_view bytes, std::uint64_t hash) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
+std::string ClosureGuids::Next(const Closure& closure) {
+  std::string lengths;
+  std::uint64_t hash = kFnv1a64Basis;
+  for (const std::string_view field : {closure.category, closure.organisation, closure.status}) {
+    lengths.clear();
+    AppendLength(lengths, field.size());
+    hash = Fnv1a64(field, Fnv1a64(lengths, hash));
+  }
+  std::string occurrence;
+  AppendLength(occurrence, seen_[hash]++);
+  hash = Fnv1a64(occurrence, hash);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string guid(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) guid[static_cast<std::size_t>(i)] = kHex[hash & 0xF];
+  return guid;
+}
+
+std::string_view FeedText::Convert(std::string_view text, std::uint64_t line) {
+  converted_.clear();
+  const std::size_t replaced = to_.Append(text, converted_);
+  if (replaced != 0) {
+    if (lacking_.count == 0) lacking_.first_line = line;
+    lacking_.count += replaced;
+  }
+  return converted_;
+}
+
+void AppendXmlText(std::string& out, std::string_view text) {
+  for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
+    const unsigned char byte = static_cast<unsigned char>(text[at]);
+    length = 1;
+    switch (byte) {
+      case '&': out.append("&amp;"); continue;
+      case '<': out.append("&lt;"); continue;
+      case '>': out.append("&gt;"); continue;
+      case '"': out.append("&quot;"); continue;
+      case '\'': out.append("&apos;"); continue;
+      case '\n': out.append("&#10;"); continue;
+      case '\r': out.append("&#13;"); continue;
+      case '\t': out.push_back('\t'); continue;
+      default: break;
+    }
+    if (byte < 0x20) {
+      AppendUtf8(out, U'\xFFFD');
+    } else if (byte < 0x80) {
+      out.push_back(static_cast<char>(byte));
+    } else {
+      const char32_t c = NextUtf8(text.substr(at), length);
+      if (c == kNoEquivalent || c == 0xFFFE || c == 0xFFFF) {
+        AppendUtf8(out, U'\xFFFD');
+      } else {
+        out.append(text, at, length);
+      }
+    }
+  }
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto escape = [&](char32_t c) {
+    out.append("\\u");
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
+  };
+  out.push_back('"');
+  for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
+    const unsigned char byte = static_cast<unsigned char>(text[at]);
+    length = 1;
+    switch (byte) {
+      case '"': out.append("\\\""); continue;
+      case '\\': out.append("\\\\"); continue;
+      case '\n': out.append("\\n"); continue;
+      case '\r': out.append("\\r"); continue;
+      case '\t': out.append("\\t"); continue;
+      case '\b': out.append("\\b"); continue;
+      case '\f': out.append("\\f"); continue;
+      case '<':
+      case '>':
+      case '&': escape(byte); continue;
+      default: break;
+    }
+    if (byte < 0x20) {
+      escape(byte);
+    } else if (byte < 0x80) {
+      out.push_back(static_cast<char>(byte));
+    } else {
+      const char32_t c = NextUtf8(text.substr(at), length);
+      if (c == kNoEquivalent || c == 0x2028 || c == 0x2029) {
+        escape(c == kNoEquivalent ? 0xFFFD : c);
+      } else {
+        out.append(text, at, length);
+      }
+    }
+  }
+  out.push_back('"');
+}
+
+}  // namespace cr

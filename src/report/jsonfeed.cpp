@@ -1,0 +1,64 @@
+#include <string>
+
+#include "report/feeds.h"
+
+namespace cr {
+
+namespace {
+constexpr std::string_view kVersion = "https://jsonfeed.org/version/1.1";
+}  // namespace
+
+JsonFeed::JsonFeed(TextWriter& out, const FeedChannel& channel, const std::optional<FeedTime>& built,
+                   Transcoder& to_utf8)
+    : out_(out), text_(to_utf8) {
+  json_.assign("{\n  \"version\": ");
+  AppendJsonString(json_, kVersion);
+  out_.Write(json_);
+  Member("title", channel.title, 0);
+  // JSON Feed wants a URL here or nothing: an empty text is no URL.
+  if (!channel.link.empty()) Member("home_page_url", channel.link, 0);
+  Member("description", channel.description, 0);
+  // The feed itself has no time of its own in JSON Feed 1.1; its extension
+  // object carries the run's.
+  out_.Write(",\n  \"_closure_report\": {");
+  if (built) out_.Write("\"updated\": \"" + Rfc3339Date(*built) + "\"");
+  out_.Write("},\n  \"items\": [");
+}
+
+void JsonFeed::Member(std::string_view name, std::string_view text, std::uint64_t line) {
+  json_.assign(",\n  ");
+  AppendJsonString(json_, name);
+  json_.append(": ");
+  AppendJsonString(json_, text_.Convert(text, line));
+  out_.Write(json_);
+}
+
+void JsonFeed::Closure(const cr::Closure& closure) {
+  // Each field converted once; the title is made of the converted texts.
+  category_.clear();
+  organisation_.clear();
+  status_.clear();
+  AppendJsonString(category_, text_.Convert(closure.category, closure.line));
+  AppendJsonString(organisation_, text_.Convert(closure.organisation, closure.line));
+  AppendJsonString(status_, text_.Convert(closure.status, closure.line));
+  // "Organisation: Status" in JSON: the two strings joined inside one pair of quotes.
+  title_.assign(organisation_, 0, organisation_.size() - 1).append(": ").append(status_, 1, std::string::npos);
+
+  json_.assign(first_item_ ? "\n    {" : ",\n    {");
+  first_item_ = false;
+  json_.append("\"id\": \"").append(guids_.Next(closure)).append("\", ");
+  json_.append("\"title\": ").append(title_).append(", ");
+  json_.append("\"content_text\": ").append(title_);
+  if (!closure.category.empty()) json_.append(", \"tags\": [").append(category_).append("]");
+  json_.append(",\n     \"_closure_report\": {\"category\": ").append(category_);
+  json_.append(", \"organisation\": ").append(organisation_);
+  json_.append(", \"status\": ").append(status_).append("}}");
+  out_.Write(json_);
+}
+
+bool JsonFeed::Finish() {
+  out_.Write(first_item_ ? "]\n}\n" : "\n  ]\n}\n");
+  return out_.Flush();
+}
+
+}  // namespace cr

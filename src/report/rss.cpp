@@ -1,0 +1,44 @@
+#include <string>
+
+#include "report/feeds.h"
+
+namespace cr {
+
+RssFeed::RssFeed(TextWriter& out, const FeedChannel& channel, const std::optional<FeedTime>& built, Transcoder& to_utf8)
+    : out_(out), text_(to_utf8) {
+  out_.Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">\n<channel>\n");
+  Element("title", channel.title, 0);
+  Element("link", channel.link, 0);
+  Element("description", channel.description, 0);
+  // The date is ours, ASCII only: it needs neither conversion nor escaping.
+  if (built) out_.Write("<lastBuildDate>" + Rfc822Date(*built) + "</lastBuildDate>\n");
+  out_.Write("<ttl>" + std::to_string(channel.ttl_minutes) + "</ttl>\n");
+}
+
+void RssFeed::Element(std::string_view name, std::string_view text, std::uint64_t line) {
+  xml_.clear();
+  xml_.append("<").append(name).append(">");
+  AppendXmlText(xml_, text_.Convert(text, line));
+  xml_.append("</").append(name).append(">\n");
+  out_.Write(xml_);
+}
+
+void RssFeed::Closure(const cr::Closure& closure) {
+  out_.Write("<item>\n");
+  // Converted whole, so that the separator between the two is ours.
+  xml_.assign("<title>");
+  AppendXmlText(xml_, text_.Convert(closure.organisation, closure.line));
+  xml_.append(": ");
+  AppendXmlText(xml_, text_.Convert(closure.status, closure.line));
+  xml_.append("</title>\n");
+  out_.Write(xml_);
+  if (!closure.category.empty()) Element("category", closure.category, closure.line);
+  out_.Write("<guid isPermaLink=\"false\">" + guids_.Next(closure) + "</guid>\n</item>\n");
+}
+
+bool RssFeed::Finish() {
+  out_.Write("</channel>\n</rss>\n");
+  return out_.Flush();
+}
+
+}  // namespace cr
