@@ -9,8 +9,8 @@ constexpr std::string_view kVersion = "https://jsonfeed.org/version/1.1";
 }  // namespace
 
 JsonFeed::JsonFeed(TextWriter& out, const FeedChannel& channel, const std::optional<FeedTime>& built,
-                   Transcoder& to_utf8)
-    : out_(out), text_(to_utf8) {
+                   Transcoder& to_utf8, const ClosureGuids* shared_guids)
+    : out_(out), text_(to_utf8), shared_guids_(shared_guids) {
   json_.assign("{\n  \"version\": ");
   AppendJsonString(json_, kVersion);
   out_.Write(json_);
@@ -46,7 +46,9 @@ void JsonFeed::Closure(const cr::Closure& closure) {
 
   json_.assign(first_item_ ? "\n    {" : ",\n    {");
   first_item_ = false;
-  json_.append("\"id\": \"").append(guids_.Next(closure)).append("\", ");
+  json_.append("\"id\": \"")
+      .append(shared_guids_ != nullptr ? shared_guids_->Last() : guids_.Next(closure))
+      .append("\", ");
   json_.append("\"title\": ").append(title_).append(", ");
   json_.append("\"content_text\": ").append(title_);
   if (!closure.category.empty()) json_.append(", \"tags\": [").append(category_).append("]");

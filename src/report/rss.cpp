@@ -4,8 +4,9 @@
 
 namespace cr {
 
-RssFeed::RssFeed(TextWriter& out, const FeedChannel& channel, const std::optional<FeedTime>& built, Transcoder& to_utf8)
-    : out_(out), text_(to_utf8) {
+RssFeed::RssFeed(TextWriter& out, const FeedChannel& channel, const std::optional<FeedTime>& built, Transcoder& to_utf8,
+                 const ClosureGuids* shared_guids)
+    : out_(out), text_(to_utf8), shared_guids_(shared_guids) {
   out_.Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">\n<channel>\n");
   Element("title", channel.title, 0);
   Element("link", channel.link, 0);
@@ -33,7 +34,10 @@ void RssFeed::Closure(const cr::Closure& closure) {
   xml_.append("</title>\n");
   out_.Write(xml_);
   if (!closure.category.empty()) Element("category", closure.category, closure.line);
-  out_.Write("<guid isPermaLink=\"false\">" + guids_.Next(closure) + "</guid>\n</item>\n");
+  xml_.assign("<guid isPermaLink=\"false\">");
+  xml_.append(shared_guids_ != nullptr ? shared_guids_->Last() : guids_.Next(closure));
+  xml_.append("</guid>\n</item>\n");
+  out_.Write(xml_);
 }
 
 bool RssFeed::Finish() {
