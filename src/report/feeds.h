@@ -84,7 +84,7 @@ class JsonFeed final : public ClosureReceiver {
   ClosureGuids guids_;  // unless shared
   const ClosureGuids* shared_guids_;
   std::string json_;
-  std::string category_, organisation_, status_, title_;  // each as a JSON string
+  std::string category_, organisation_, status_;  // each as a JSON string
   bool first_item_ = true;
 };
 

@@ -42,20 +42,36 @@ void JsonFeed::Closure(const cr::Closure& closure) {
   AppendJsonString(organisation_, text_.Convert(closure.organisation, closure.line));
   AppendJsonString(status_, text_.Convert(closure.status, closure.line));
   // "Organisation: Status" in JSON: the two strings joined inside one pair of quotes.
-  title_.assign(organisation_, 0, organisation_.size() - 1).append(": ").append(status_, 1, std::string::npos);
+  const std::string_view organisation(organisation_.data(), organisation_.size() - 1);  // no closing quote
+  const std::string_view status(status_.data() + 1, status_.size() - 1);                // no opening quote
 
-  json_.assign(first_item_ ? "\n    {" : ",\n    {");
+  // Escaped, a JSON string holds no line feed: the pieces go out with
+  // WriteRaw(), straight into the writer's block, and only our own pieces
+  // with a line end go through Write().
+  out_.Write(first_item_ ? "\n    {" : ",\n    {");
   first_item_ = false;
-  json_.append("\"id\": \"")
-      .append(shared_guids_ != nullptr ? shared_guids_->Last() : guids_.Next(closure))
-      .append("\", ");
-  json_.append("\"title\": ").append(title_).append(", ");
-  json_.append("\"content_text\": ").append(title_);
-  if (!closure.category.empty()) json_.append(", \"tags\": [").append(category_).append("]");
-  json_.append(",\n     \"_closure_report\": {\"category\": ").append(category_);
-  json_.append(", \"organisation\": ").append(organisation_);
-  json_.append(", \"status\": ").append(status_).append("}}");
-  out_.Write(json_);
+  out_.WriteRaw("\"id\": \"");
+  out_.WriteRaw(shared_guids_ != nullptr ? shared_guids_->Last() : guids_.Next(closure));
+  out_.WriteRaw("\", \"title\": ");
+  out_.WriteRaw(organisation);
+  out_.WriteRaw(": ");
+  out_.WriteRaw(status);
+  out_.WriteRaw(", \"content_text\": ");
+  out_.WriteRaw(organisation);
+  out_.WriteRaw(": ");
+  out_.WriteRaw(status);
+  if (!closure.category.empty()) {
+    out_.WriteRaw(", \"tags\": [");
+    out_.WriteRaw(category_);
+    out_.WriteRaw("]");
+  }
+  out_.Write(",\n     \"_closure_report\": {\"category\": ");
+  out_.WriteRaw(category_);
+  out_.WriteRaw(", \"organisation\": ");
+  out_.WriteRaw(organisation_);
+  out_.WriteRaw(", \"status\": ");
+  out_.WriteRaw(status_);
+  out_.WriteRaw("}}");
 }
 
 bool JsonFeed::Finish() {

@@ -16,28 +16,34 @@ RssFeed::RssFeed(TextWriter& out, const FeedChannel& channel, const std::optiona
   out_.Write("<ttl>" + std::to_string(channel.ttl_minutes) + "</ttl>\n");
 }
 
+// Escaped, a text holds no line feed (XML text writes it as &#10;): it goes
+// out with WriteRaw(), straight into the writer's block, and only our own
+// pieces with a line end go through Write().
 void RssFeed::Element(std::string_view name, std::string_view text, std::uint64_t line) {
   xml_.clear();
-  xml_.append("<").append(name).append(">");
   AppendXmlText(xml_, text_.Convert(text, line));
-  xml_.append("</").append(name).append(">\n");
-  out_.Write(xml_);
+  out_.WriteRaw("<");
+  out_.WriteRaw(name);
+  out_.WriteRaw(">");
+  out_.WriteRaw(xml_);
+  out_.WriteRaw("</");
+  out_.WriteRaw(name);
+  out_.Write(">\n");
 }
 
 void RssFeed::Closure(const cr::Closure& closure) {
-  out_.Write("<item>\n");
   // Converted whole, so that the separator between the two is ours.
-  xml_.assign("<title>");
+  xml_.clear();
   AppendXmlText(xml_, text_.Convert(closure.organisation, closure.line));
   xml_.append(": ");
   AppendXmlText(xml_, text_.Convert(closure.status, closure.line));
-  xml_.append("</title>\n");
-  out_.Write(xml_);
+  out_.Write("<item>\n<title>");
+  out_.WriteRaw(xml_);
+  out_.Write("</title>\n");
   if (!closure.category.empty()) Element("category", closure.category, closure.line);
-  xml_.assign("<guid isPermaLink=\"false\">");
-  xml_.append(shared_guids_ != nullptr ? shared_guids_->Last() : guids_.Next(closure));
-  xml_.append("</guid>\n</item>\n");
-  out_.Write(xml_);
+  out_.WriteRaw("<guid isPermaLink=\"false\">");
+  out_.WriteRaw(shared_guids_ != nullptr ? shared_guids_->Last() : guids_.Next(closure));
+  out_.Write("</guid>\n</item>\n");
 }
 
 bool RssFeed::Finish() {
