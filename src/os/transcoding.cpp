@@ -43,6 +43,19 @@ void DecodeUtf8(std::string_view text, std::vector<Decoded>& out) {
   }
 }
 
+// Where the run of ASCII bytes from `at` on ends, or of bytes past ASCII
+// when `ascii` is false; eight bytes a step where it can.
+std::size_t RunEnd(std::string_view text, std::size_t at, bool ascii) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  const std::uint64_t want = ascii ? 0 : kHigh;
+  for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
+    std::memcpy(&word, text.data() + at, 8);
+    if ((word & kHigh) != want) break;
+  }
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) < 0x80) == ascii) ++at;
+  return at;
+}
+
 bool AllAscii(std::string_view text) {
   for (const char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -212,19 +225,6 @@ bool SystemTranscoder::Open(const std::string& from, const std::string& to, std:
 
 namespace {
 
-// Where the run of ASCII bytes from `at` on ends, or of bytes past ASCII
-// when `ascii` is false; eight bytes a step where it can.
-std::size_t RunEnd(std::string_view text, std::size_t at, bool ascii) {
-  constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  const std::uint64_t want = ascii ? 0 : kHigh;
-  for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
-    std::memcpy(&word, text.data() + at, 8);
-    if ((word & kHigh) != want) break;
-  }
-  while (at < text.size() && (static_cast<unsigned char>(text[at]) < 0x80) == ascii) ++at;
-  return at;
-}
-
 // UTF-8 into UTF-8: each valid character as it is, each byte that starts
 // none as U+FFFD, as decoding and encoding again would make them.
 std::size_t CopyUtf8(std::string_view text, std::string& out) {
@@ -329,6 +329,10 @@ std::size_t SystemTranscoder::Convert(std::string_view text, std::string& out) {
 }
 
 #endif
+
+bool SystemTranscoder::Unchanged(std::string_view text) {
+  return state_->ascii_passes && RunEnd(text, 0, true) == text.size();
+}
 
 SystemTranscoder::SystemTranscoder() = default;
 SystemTranscoder::~SystemTranscoder() = default;

@@ -157,6 +157,9 @@ void ClosureGuids::Grow() {
 }
 
 std::string_view FeedText::Convert(std::string_view text, std::uint64_t line) {
+  // Most fields are ASCII, the same bytes in every feed's character set:
+  // no copy is made of them.
+  if (to_.Unchanged(text)) return text;
   converted_.clear();
   const std::size_t replaced = to_.Append(text, converted_);
   if (replaced != 0) {

@@ -86,8 +86,9 @@ struct Unconvertible {
 class FeedText {
  public:
   explicit FeedText(Transcoder& to) : to_(to) {}
-  // `text` converted (valid until the next call); `line` is the list line it
-  // came from, 0 for a settings text.
+  // `text` converted (valid until the next call, and while `text` is: a text
+  // the conversion leaves as it is is handed back itself); `line` is the
+  // list line it came from, 0 for a settings text.
   std::string_view Convert(std::string_view text, std::uint64_t line);
   const Unconvertible& Lacking() const { return lacking_; }
 

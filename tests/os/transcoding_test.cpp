@@ -80,7 +80,13 @@ TEST(SystemTranscoderTest, AppendGivesWhatEachCharacterThroughTheSystemGives) {
       const std::size_t fast_replaced = fast.Append(text, fast_out);
       EXPECT_EQ(fast_replaced, slow.AppendEachCharacter(text, slow_out)) << from << " to " << to << ": " << text;
       EXPECT_EQ(fast_out, slow_out) << from << " to " << to << ": " << text;
+      if (fast.Unchanged(text)) {
+        EXPECT_EQ(slow_out, "kept " + text) << from << " to " << to << ": " << text;
+      }
     }
+    // ASCII is left as it is, but where the target writes it otherwise.
+    EXPECT_EQ(fast.Unchanged("Oak Hill, \"x\"\t"), std::string(to) != "UTF-16LE") << from << " to " << to;
+    EXPECT_FALSE(fast.Unchanged("caf\xC3\xA9")) << from << " to " << to;
   }
 }
 
