@@ -46,9 +46,12 @@ void JsonFeed::Closure(const cr::Closure& closure) {
   const std::string_view status(status_.data() + 1, status_.size() - 1);                // no opening quote
 
   // Escaped, a JSON string holds no line feed: the pieces go out with
-  // WriteRaw(), straight into the writer's block, and only our own pieces
-  // with a line end go through Write().
-  out_.Write(first_item_ ? "\n    {" : ",\n    {");
+  // WriteRaw(), straight into the writer's block, and so do our own, those
+  // with a line end in the form the writer stores (CR LF), made once.
+  static const std::string first = TextWriter::StoredForm("\n    {");
+  static const std::string next = TextWriter::StoredForm(",\n    {");
+  static const std::string extension = TextWriter::StoredForm(",\n     \"_closure_report\": {\"category\": ");
+  out_.WriteRaw(first_item_ ? first : next);
   first_item_ = false;
   out_.WriteRaw("\"id\": \"");
   out_.WriteRaw(shared_guids_ != nullptr ? shared_guids_->Last() : guids_.Next(closure));
@@ -65,7 +68,7 @@ void JsonFeed::Closure(const cr::Closure& closure) {
     out_.WriteRaw(category_);
     out_.WriteRaw("]");
   }
-  out_.Write(",\n     \"_closure_report\": {\"category\": ");
+  out_.WriteRaw(extension);
   out_.WriteRaw(category_);
   out_.WriteRaw(", \"organisation\": ");
   out_.WriteRaw(organisation_);

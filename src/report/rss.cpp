@@ -17,8 +17,9 @@ RssFeed::RssFeed(TextWriter& out, const FeedChannel& channel, const std::optiona
 }
 
 // Escaped, a text holds no line feed (XML text writes it as &#10;): it goes
-// out with WriteRaw(), straight into the writer's block, and only our own
-// pieces with a line end go through Write().
+// out with WriteRaw(), straight into the writer's block, and so do our own
+// pieces, those with a line end in the form the writer stores (CR LF),
+// made once.
 void RssFeed::Element(std::string_view name, std::string_view text, std::uint64_t line) {
   xml_.clear();
   AppendXmlText(xml_, text_.Convert(text, line));
@@ -28,7 +29,8 @@ void RssFeed::Element(std::string_view name, std::string_view text, std::uint64_
   out_.WriteRaw(xml_);
   out_.WriteRaw("</");
   out_.WriteRaw(name);
-  out_.Write(">\n");
+  static const std::string end = TextWriter::StoredForm(">\n");
+  out_.WriteRaw(end);
 }
 
 void RssFeed::Closure(const cr::Closure& closure) {
@@ -37,13 +39,16 @@ void RssFeed::Closure(const cr::Closure& closure) {
   AppendXmlText(xml_, text_.Convert(closure.organisation, closure.line));
   xml_.append(": ");
   AppendXmlText(xml_, text_.Convert(closure.status, closure.line));
-  out_.Write("<item>\n<title>");
+  static const std::string title_open = TextWriter::StoredForm("<item>\n<title>");
+  static const std::string title_close = TextWriter::StoredForm("</title>\n");
+  static const std::string guid_close = TextWriter::StoredForm("</guid>\n</item>\n");
+  out_.WriteRaw(title_open);
   out_.WriteRaw(xml_);
-  out_.Write("</title>\n");
+  out_.WriteRaw(title_close);
   if (!closure.category.empty()) Element("category", closure.category, closure.line);
   out_.WriteRaw("<guid isPermaLink=\"false\">");
   out_.WriteRaw(shared_guids_ != nullptr ? shared_guids_->Last() : guids_.Next(closure));
-  out_.Write("</guid>\n</item>\n");
+  out_.WriteRaw(guid_close);
 }
 
 bool RssFeed::Finish() {
