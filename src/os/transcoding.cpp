@@ -1,6 +1,8 @@
 #include "os/transcoding.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,19 @@ void DecodeUtf8(std::string_view text, std::vector<Decoded>& out) {
     // '?' itself is ASCII; from any longer sequence it means a broken one.
     out.push_back(Decoded{c, c == kNoEquivalent && static_cast<unsigned char>(text[at]) >= 0x80});
   }
+}
+
+// Where the run of ASCII bytes from `at` on ends, or of bytes past ASCII
+// when `ascii` is false; eight bytes a step where it can.
+std::size_t RunEnd(std::string_view text, std::size_t at, bool ascii) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  const std::uint64_t want = ascii ? 0 : kHigh;
+  for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
+    std::memcpy(&word, text.data() + at, 8);
+    if ((word & kHigh) != want) break;
+  }
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) < 0x80) == ascii) ++at;
+  return at;
 }
 
 bool AllAscii(std::string_view text) {
@@ -208,14 +223,54 @@ bool SystemTranscoder::Open(const std::string& from, const std::string& to, std:
   return true;
 }
 
-std::size_t SystemTranscoder::Append(std::string_view text, std::string& out) {
-  // Nearly every field is ASCII, and needs no conversion in any character
-  // set a station uses.
-  if (state_->ascii_passes && AllAscii(text)) {
-    out.append(text);
-    return 0;
+namespace {
+
+// UTF-8 into UTF-8: each valid character as it is, each byte that starts
+// none as U+FFFD, as decoding and encoding again would make them.
+std::size_t CopyUtf8(std::string_view text, std::string& out) {
+  std::size_t replaced = 0;
+  for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
+    const char32_t c = NextUtf8(text.substr(at), length);
+    if (c == kNoEquivalent && static_cast<unsigned char>(text[at]) >= 0x80) {
+      AppendUtf8(out, U'\xFFFD');
+      ++replaced;
+    } else {
+      out.append(text, at, length);
+    }
   }
-  return Convert(text, out);
+  return replaced;
+}
+
+}  // namespace
+
+std::size_t SystemTranscoder::Append(std::string_view text, std::string& out) {
+  if (!state_->ascii_passes) return Convert(text, out);
+  if (!state_->from_utf8) {
+    // Nearly every field is ASCII, and needs no conversion in any character
+    // set a station uses. In a double-byte code page an ASCII byte may be a
+    // character's trail byte, so a text that is not all ASCII is converted
+    // whole.
+    if (AllAscii(text)) {
+      out.append(text);
+      return 0;
+    }
+    return Convert(text, out);
+  }
+  // From UTF-8, where an ASCII byte is always a character of its own: ASCII
+  // runs go out as they are, the runs between them are converted, each on
+  // its own (a broken sequence ends at the next ASCII byte either way).
+  std::size_t replaced = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = RunEnd(text, at, true);
+    out.append(text, at, end - at);
+    at = end;
+    if (at == text.size()) break;
+    end = RunEnd(text, at, false);
+    const std::string_view run = text.substr(at, end - at);
+    replaced += state_->to_utf8 ? CopyUtf8(run, out) : Convert(run, out);
+    at = end;
+  }
+  return replaced;
 }
 
 std::size_t SystemTranscoder::Convert(std::string_view text, std::string& out) {
@@ -274,6 +329,10 @@ std::size_t SystemTranscoder::Convert(std::string_view text, std::string& out) {
 }
 
 #endif
+
+bool SystemTranscoder::Unchanged(std::string_view text) {
+  return state_->ascii_passes && RunEnd(text, 0, true) == text.size();
+}
 
 SystemTranscoder::SystemTranscoder() = default;
 SystemTranscoder::~SystemTranscoder() = default;

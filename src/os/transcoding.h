@@ -30,6 +30,13 @@ class SystemTranscoder final : public Transcoder {
 
   // As Transcoder says; only after Open() succeeded.
   std::size_t Append(std::string_view text, std::string& out) override;
+  // As Transcoder says: for ASCII, when both character sets hold it alike.
+  bool Unchanged(std::string_view text) override;
+
+  // Append() character by character through the system, with none of its
+  // shortcuts: what Append() must give, for tests that hold the two side by
+  // side.
+  std::size_t AppendEachCharacter(std::string_view text, std::string& out) { return Convert(text, out); }
 
  private:
   // Append() character by character, through the system.

@@ -28,13 +28,20 @@ void CrawlText::WriteField(std::string_view field, std::uint64_t line) {
   // code page, where a byte below 0x20 is always a character of its own
   // (a double-byte character's trail byte is never that low); after it, in
   // UTF-16, such bytes are halves of ordinary characters.
-  item_.assign(field);
-  for (char& c : item_) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  // Copied only when it holds one, which few fields do.
+  std::string_view text = field;
+  for (std::size_t at = 0; at < field.size(); ++at) {
+    if (static_cast<unsigned char>(field[at]) >= 0x20) continue;
+    item_.assign(field);
+    for (std::size_t i = at; i < item_.size(); ++i) {
+      if (static_cast<unsigned char>(item_[i]) < 0x20) item_[i] = ' ';
+    }
+    text = item_;
+    break;
   }
   // Each field converted on its own, so that a field cut short inside a
   // double-byte character can't take the ": " after it along.
-  out_.WriteRaw(text_.Convert(item_, line));
+  out_.WriteRaw(text_.Convert(text, line));
 }
 
 bool CrawlText::Finish() {

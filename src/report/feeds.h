@@ -36,8 +36,10 @@ struct FeedChannel {
 // when empty), guid (isPermaLink="false") from ClosureGuids.
 class RssFeed final : public ClosureReceiver {
  public:
-  // Writes the channel's head to `out` at once.
-  RssFeed(TextWriter& out, const FeedChannel& channel, const std::optional<FeedTime>& built, Transcoder& to_utf8);
+  // Writes the channel's head to `out` at once. With `shared_guids`, each
+  // item's guid is its Last(): it must receive each closure before this feed.
+  RssFeed(TextWriter& out, const FeedChannel& channel, const std::optional<FeedTime>& built, Transcoder& to_utf8,
+          const ClosureGuids* shared_guids = nullptr);
   void Category(std::string_view) override {}  // each item names its own
   void Closure(const cr::Closure& closure) override;
   void Note(std::uint64_t, std::string_view) override {}
@@ -50,7 +52,8 @@ class RssFeed final : public ClosureReceiver {
 
   TextWriter& out_;
   FeedText text_;
-  ClosureGuids guids_;
+  ClosureGuids guids_;  // unless shared
+  const ClosureGuids* shared_guids_;
   std::string xml_;
 };
 
@@ -63,8 +66,9 @@ class RssFeed final : public ClosureReceiver {
 // separate texts for widgets that lay them out themselves.
 class JsonFeed final : public ClosureReceiver {
  public:
-  // Writes the document's head to `out` at once.
-  JsonFeed(TextWriter& out, const FeedChannel& channel, const std::optional<FeedTime>& built, Transcoder& to_utf8);
+  // Writes the document's head to `out` at once; `shared_guids` as RssFeed's.
+  JsonFeed(TextWriter& out, const FeedChannel& channel, const std::optional<FeedTime>& built, Transcoder& to_utf8,
+           const ClosureGuids* shared_guids = nullptr);
   void Category(std::string_view) override {}
   void Closure(const cr::Closure& closure) override;
   void Note(std::uint64_t, std::string_view) override {}
@@ -77,9 +81,10 @@ class JsonFeed final : public ClosureReceiver {
 
   TextWriter& out_;
   FeedText text_;
-  ClosureGuids guids_;
+  ClosureGuids guids_;  // unless shared
+  const ClosureGuids* shared_guids_;
   std::string json_;
-  std::string category_, organisation_, status_, title_;  // each as a JSON string
+  std::string category_, organisation_, status_;  // each as a JSON string
   bool first_item_ = true;
 };
 

@@ -32,8 +32,23 @@ void AppendOffset(std::string& out, int minutes, bool colon) {
   AppendDigits(out, magnitude % 60, 2);
 }
 
-void AppendLength(std::string& bytes, std::uint64_t length) {
-  for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+// The bytes each escaping writes as they are: printable ASCII but those
+// it escapes. A table, so that the run's loop is one load and one test a byte.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr explicit PlainBytes(std::string_view escaped) {
+    for (int b = 0x20; b < 0x7F; ++b) plain[b] = true;
+    for (const char c : escaped) plain[static_cast<unsigned char>(c)] = false;
+  }
+};
+constexpr PlainBytes kXmlPlain("&<>\"'");
+constexpr PlainBytes kJsonPlain("\"\\<>&");
+
+// How many bytes from `at` on are plain.
+std::size_t PlainRun(std::string_view text, std::size_t at, const PlainBytes& bytes) {
+  std::size_t end = at;
+  while (end < text.size() && bytes.plain[static_cast<unsigned char>(text[end])]) ++end;
+  return end - at;
 }
 
 }  // namespace
@@ -93,24 +108,58 @@ std::uint64_t Fnv1a64(std::string_view bytes, std::uint64_t hash) {
   return hash;
 }
 
-std::string ClosureGuids::Next(const Closure& closure) {
-  std::string lengths;
+std::string_view ClosureGuids::Next(const cr::Closure& closure) {
+  // The eight length bytes go through the hash as they come, with no string
+  // made for them: each closure is hashed for every feed's item.
+  const auto add_length = [](std::uint64_t hash, std::uint64_t length) {
+    for (int i = 0; i < 8; ++i) {
+      hash ^= (length >> (8 * i)) & 0xFF;
+      hash *= 0x100000001b3u;
+    }
+    return hash;
+  };
   std::uint64_t hash = kFnv1a64Basis;
   for (const std::string_view field : {closure.category, closure.organisation, closure.status}) {
-    lengths.clear();
-    AppendLength(lengths, field.size());
-    hash = Fnv1a64(field, Fnv1a64(lengths, hash));
+    hash = Fnv1a64(field, add_length(hash, field.size()));
   }
-  std::string occurrence;
-  AppendLength(occurrence, seen_[hash]++);
-  hash = Fnv1a64(occurrence, hash);
+  hash = add_length(hash, Before(hash));
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string guid(16, '0');
-  for (int i = 15; i >= 0; --i, hash >>= 4) guid[static_cast<std::size_t>(i)] = kHex[hash & 0xF];
-  return guid;
+  for (int i = 15; i >= 0; --i, hash >>= 4) guid_[i] = kHex[hash & 0xF];
+  return Last();
+}
+
+std::uint64_t ClosureGuids::Before(std::uint64_t hash) {
+  if (hash == 0) return zero_seen_++;
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  const std::size_t mask = slots_.size() - 1;
+  // FNV-1a's low bits are mixed well enough, but its high ones are better:
+  // folded in, a list of near-alike names spreads as evenly.
+  for (std::size_t at = static_cast<std::size_t>(hash ^ (hash >> 32)) & mask;; at = (at + 1) & mask) {
+    if (slots_[at] == hash) return ++repeats_[hash];
+    if (slots_[at] == 0) {
+      slots_[at] = hash;
+      ++used_;
+      return 0;
+    }
+  }
+}
+
+void ClosureGuids::Grow() {
+  std::vector<std::uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const std::uint64_t hash : old) {
+    if (hash == 0) continue;
+    std::size_t at = static_cast<std::size_t>(hash ^ (hash >> 32)) & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = hash;
+  }
 }
 
 std::string_view FeedText::Convert(std::string_view text, std::uint64_t line) {
+  // Most fields are ASCII, the same bytes in every feed's character set:
+  // no copy is made of them.
+  if (to_.Unchanged(text)) return text;
   converted_.clear();
   const std::size_t replaced = to_.Append(text, converted_);
   if (replaced != 0) {
@@ -122,6 +171,13 @@ std::string_view FeedText::Convert(std::string_view text, std::uint64_t line) {
 
 void AppendXmlText(std::string& out, std::string_view text) {
   for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
+    // Most of a list is printable ASCII that stays as it is: appended in
+    // runs, not byte by byte.
+    length = PlainRun(text, at, kXmlPlain);
+    if (length != 0) {
+      out.append(text, at, length);
+      continue;
+    }
     const unsigned char byte = static_cast<unsigned char>(text[at]);
     length = 1;
     switch (byte) {
@@ -158,6 +214,11 @@ void AppendJsonString(std::string& out, std::string_view text) {
   };
   out.push_back('"');
   for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
+    length = PlainRun(text, at, kJsonPlain);
+    if (length != 0) {
+      out.append(text, at, length);
+      continue;
+    }
     const unsigned char byte = static_cast<unsigned char>(text[at]);
     length = 1;
     switch (byte) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "report/closures.h"
 #include "text/transcoder.h"
@@ -45,12 +46,33 @@ std::uint64_t Fnv1a64(std::string_view bytes, std::uint64_t hash = kFnv1a64Basis
 // many identical triples came before it in this reading. A closure keeps its
 // guid from run to run while its three fields and the identical ones before
 // it stay; a changed status gives a new one; a closure listed twice gets two.
-class ClosureGuids {
+//
+// As a receiver it computes each closure's guid once for every feed that
+// reads Last(): added to a fan-out before those feeds, it serves them all.
+class ClosureGuids final : public ClosureReceiver {
  public:
-  std::string Next(const Closure& closure);
+  // The next closure's guid (valid until the next call).
+  std::string_view Next(const cr::Closure& closure);
+  // The guid Next() gave last.
+  std::string_view Last() const { return std::string_view(guid_, sizeof guid_); }
+
+  void Category(std::string_view) override {}
+  void Closure(const cr::Closure& closure) override { Next(closure); }
+  void Note(std::uint64_t, std::string_view) override {}
 
  private:
-  std::unordered_map<std::uint64_t, std::uint64_t> seen_;  // by the triple's hash
+  // How many times `hash` came before, counting this time in.
+  std::uint64_t Before(std::uint64_t hash);
+  void Grow();
+
+  // The triples' hashes seen, in open addressing (0 marks a free slot; the
+  // hash 0 itself is counted in zero_seen_): 8 bytes a closure, where a map
+  // of counts took some 40. Only a hash seen again gets a count, in repeats_.
+  std::vector<std::uint64_t> slots_;
+  std::size_t used_ = 0;
+  std::uint64_t zero_seen_ = 0;
+  std::unordered_map<std::uint64_t, std::uint64_t> repeats_;
+  char guid_[16] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
 };
 
 // Characters a feed could not carry as the list or the settings had them.
@@ -64,8 +86,9 @@ struct Unconvertible {
 class FeedText {
  public:
   explicit FeedText(Transcoder& to) : to_(to) {}
-  // `text` converted (valid until the next call); `line` is the list line it
-  // came from, 0 for a settings text.
+  // `text` converted (valid until the next call, and while `text` is: a text
+  // the conversion leaves as it is is handed back itself); `line` is the
+  // list line it came from, 0 for a settings text.
   std::string_view Convert(std::string_view text, std::uint64_t line);
   const Unconvertible& Lacking() const { return lacking_; }
 

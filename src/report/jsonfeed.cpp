@@ -9,8 +9,8 @@ constexpr std::string_view kVersion = "https://jsonfeed.org/version/1.1";
 }  // namespace
 
 JsonFeed::JsonFeed(TextWriter& out, const FeedChannel& channel, const std::optional<FeedTime>& built,
-                   Transcoder& to_utf8)
-    : out_(out), text_(to_utf8) {
+                   Transcoder& to_utf8, const ClosureGuids* shared_guids)
+    : out_(out), text_(to_utf8), shared_guids_(shared_guids) {
   json_.assign("{\n  \"version\": ");
   AppendJsonString(json_, kVersion);
   out_.Write(json_);
@@ -42,18 +42,39 @@ void JsonFeed::Closure(const cr::Closure& closure) {
   AppendJsonString(organisation_, text_.Convert(closure.organisation, closure.line));
   AppendJsonString(status_, text_.Convert(closure.status, closure.line));
   // "Organisation: Status" in JSON: the two strings joined inside one pair of quotes.
-  title_.assign(organisation_, 0, organisation_.size() - 1).append(": ").append(status_, 1, std::string::npos);
+  const std::string_view organisation(organisation_.data(), organisation_.size() - 1);  // no closing quote
+  const std::string_view status(status_.data() + 1, status_.size() - 1);                // no opening quote
 
-  json_.assign(first_item_ ? "\n    {" : ",\n    {");
+  // Escaped, a JSON string holds no line feed: the pieces go out with
+  // WriteRaw(), straight into the writer's block, and so do our own, those
+  // with a line end in the form the writer stores (CR LF), made once.
+  static const std::string first = TextWriter::StoredForm("\n    {");
+  static const std::string next = TextWriter::StoredForm(",\n    {");
+  static const std::string extension = TextWriter::StoredForm(",\n     \"_closure_report\": {\"category\": ");
+  out_.WriteRaw(first_item_ ? first : next);
   first_item_ = false;
-  json_.append("\"id\": \"").append(guids_.Next(closure)).append("\", ");
-  json_.append("\"title\": ").append(title_).append(", ");
-  json_.append("\"content_text\": ").append(title_);
-  if (!closure.category.empty()) json_.append(", \"tags\": [").append(category_).append("]");
-  json_.append(",\n     \"_closure_report\": {\"category\": ").append(category_);
-  json_.append(", \"organisation\": ").append(organisation_);
-  json_.append(", \"status\": ").append(status_).append("}}");
-  out_.Write(json_);
+  out_.WriteRaw("\"id\": \"");
+  out_.WriteRaw(shared_guids_ != nullptr ? shared_guids_->Last() : guids_.Next(closure));
+  out_.WriteRaw("\", \"title\": ");
+  out_.WriteRaw(organisation);
+  out_.WriteRaw(": ");
+  out_.WriteRaw(status);
+  out_.WriteRaw(", \"content_text\": ");
+  out_.WriteRaw(organisation);
+  out_.WriteRaw(": ");
+  out_.WriteRaw(status);
+  if (!closure.category.empty()) {
+    out_.WriteRaw(", \"tags\": [");
+    out_.WriteRaw(category_);
+    out_.WriteRaw("]");
+  }
+  out_.WriteRaw(extension);
+  out_.WriteRaw(category_);
+  out_.WriteRaw(", \"organisation\": ");
+  out_.WriteRaw(organisation_);
+  out_.WriteRaw(", \"status\": ");
+  out_.WriteRaw(status_);
+  out_.WriteRaw("}}");
 }
 
 bool JsonFeed::Finish() {

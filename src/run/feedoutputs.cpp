@@ -64,6 +64,15 @@ void FeedOutputs::Fail(Feed& feed, const std::string& what) {
 
 void FeedOutputs::Open(const std::vector<std::string>& refused) {
   fan_out_ = ClosureFanOut();
+  // The guids first, so that each closure's is ready for both feeds that
+  // carry it: one hash and one count of its kind per closure, not two.
+  guids_ = ClosureGuids();
+  for (const std::unique_ptr<Feed>& feed : feeds_) {
+    if (feed->kind != Feed::Kind::Crawl) {
+      fan_out_.Add(guids_);
+      break;
+    }
+  }
   for (const std::unique_ptr<Feed>& owned : feeds_) {
     Feed& feed = *owned;
     feed.Drop();
@@ -94,8 +103,12 @@ void FeedOutputs::Open(const std::vector<std::string>& refused) {
       std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), note.c_str());
     feed.writer = std::make_unique<TextWriter>(feed.file, TextBlocksFor(0).write);
     switch (feed.kind) {
-      case Feed::Kind::Rss: feed.receiver = &feed.rss.emplace(*feed.writer, channel_, built_, feed.converter); break;
-      case Feed::Kind::Json: feed.receiver = &feed.json.emplace(*feed.writer, channel_, built_, feed.converter); break;
+      case Feed::Kind::Rss:
+        feed.receiver = &feed.rss.emplace(*feed.writer, channel_, built_, feed.converter, &guids_);
+        break;
+      case Feed::Kind::Json:
+        feed.receiver = &feed.json.emplace(*feed.writer, channel_, built_, feed.converter, &guids_);
+        break;
       case Feed::Kind::Crawl: feed.receiver = &feed.crawl.emplace(*feed.writer, crawl_, feed.converter); break;
     }
     fan_out_.Add(*feed.receiver);
@@ -146,6 +159,7 @@ bool FeedOutputs::Publish() {
     feed.Drop();
   }
   fan_out_ = ClosureFanOut();
+  guids_ = ClosureGuids();
   return !failed_;
 }
 

@@ -52,6 +52,7 @@ class FeedOutputs {
 
   std::vector<std::unique_ptr<Feed>> feeds_;
   ClosureFanOut fan_out_;
+  ClosureGuids guids_;  // computed once for the RSS and the JSON feed alike
   FeedChannel channel_;
   CrawlTexts crawl_;
   std::optional<FeedTime> built_;

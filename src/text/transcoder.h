@@ -20,6 +20,9 @@ class Transcoder {
   // source, and a character the target lacks, each becomes the target's
   // replacement (U+FFFD in UTF-8, '?' in any other); returns how many did.
   virtual std::size_t Append(std::string_view text, std::string& out) = 0;
+  // True when Append(text) would append `text` itself and replace nothing,
+  // so that a caller may use `text` as it is; false when unsure.
+  virtual bool Unchanged(std::string_view /*text*/) { return false; }
 
  protected:
   ~Transcoder() = default;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cr {
 namespace {
@@ -34,6 +36,57 @@ TEST(SystemTranscoderTest, ConvertsAndCountsWhatTheTargetLacks) {
     std::string out = "kept ";
     EXPECT_EQ(t.Append(c.in, out), c.replaced) << c.in;
     EXPECT_EQ(out, "kept " + c.out);
+  }
+}
+
+// Append() copies ASCII runs and UTF-8 straight where it can; character by
+// character through the system is what it must still give, byte for byte
+// and in the count, whatever the text: broken and cut-off sequences next to
+// ASCII, characters the target lacks, double-byte text whose trail bytes
+// are ASCII.
+TEST(SystemTranscoderTest, AppendGivesWhatEachCharacterThroughTheSystemGives) {
+  const char* const pairs[][2] = {
+      {"UTF-8", "UTF-8"},        {"UTF-8", "windows-1252"}, {"UTF-8", "ISO-8859-15"},
+      {"windows-1252", "UTF-8"}, {"CP936", "UTF-8"},        {"CP936", "windows-1252"},
+#ifndef _WIN32
+      {"UTF-8", "UTF-16LE"},
+#endif
+  };
+  // Pieces a text is made of: ASCII, valid UTF-8 of two to four bytes
+  // (\xC3\xA9 is also GBK, \x81\x5C a GBK character with '\' as its trail),
+  // lone and stray bytes, overlong forms, a surrogate, cut-off sequences.
+  const std::string pieces[] = {"Oak Hill ",    "a",        ", \"x\"\t",         std::string(9, 'z'), "\xC3\xA9",
+                                "\xE2\x82\xAC", "\xCE\xA9", "\xE6\x97\xA5",      "\xF0\x9F\x98\x80",  "\x81\x5C",
+                                "\xFF",         "\x80",     "\xC0\xAF",          "\xED\xA0\x80",      "\xE2\x82",
+                                "\xF0\x9F",     "\xC3",     std::string("\0", 1)};
+  std::vector<std::string> texts = {""};
+  for (const std::string& piece : pieces) texts.push_back(piece);
+  std::uint64_t state = 42;  // a fixed sequence of mixtures, the same every run
+  for (int i = 0; i < 400; ++i) {
+    std::string text;
+    for (int n = static_cast<int>(i % 9); n >= 0; --n) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      text += pieces[(state >> 33) % (sizeof pieces / sizeof pieces[0])];
+    }
+    texts.push_back(text);
+  }
+  for (const auto& [from, to] : pairs) {
+    SystemTranscoder fast, slow;
+    std::string reason;
+    ASSERT_TRUE(fast.Open(from, to, &reason)) << from << " to " << to << ": " << reason;
+    ASSERT_TRUE(slow.Open(from, to, &reason)) << reason;
+    for (const std::string& text : texts) {
+      std::string fast_out = "kept ", slow_out = "kept ";
+      const std::size_t fast_replaced = fast.Append(text, fast_out);
+      EXPECT_EQ(fast_replaced, slow.AppendEachCharacter(text, slow_out)) << from << " to " << to << ": " << text;
+      EXPECT_EQ(fast_out, slow_out) << from << " to " << to << ": " << text;
+      if (fast.Unchanged(text)) {
+        EXPECT_EQ(slow_out, "kept " + text) << from << " to " << to << ": " << text;
+      }
+    }
+    // ASCII is left as it is, but where the target writes it otherwise.
+    EXPECT_EQ(fast.Unchanged("Oak Hill, \"x\"\t"), std::string(to) != "UTF-16LE") << from << " to " << to;
+    EXPECT_FALSE(fast.Unchanged("caf\xC3\xA9")) << from << " to " << to;
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "memorybytes.h"
@@ -181,6 +183,38 @@ TEST(ClosureGuidsTest, KeptWhileTheFieldsStayNewWhenTheStatusChanges) {
   // The fields' lengths go in with them: moving bytes between fields changes the guid.
   EXPECT_NE(GuidOf({{"ab", "c", "d"}}, 0), GuidOf({{"a", "bc", "d"}}, 0));
   EXPECT_NE(GuidOf({{"", "a", ""}}, 0), GuidOf({{"a", "", ""}}, 0));
+}
+
+// The guids as first defined, with a map of counts and strings of bytes: the
+// compact table of hashes seen must give every closure the same guid.
+TEST(ClosureGuidsTest, CompactCountsGiveTheGuidsOfAMapOfCounts) {
+  std::unordered_map<std::uint64_t, std::uint64_t> seen;
+  const auto reference = [&](const cr::Closure& c) {
+    const auto length = [](std::uint64_t n) {
+      std::string bytes;
+      for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+      return bytes;
+    };
+    std::uint64_t hash = kFnv1a64Basis;
+    for (const std::string_view field : {c.category, c.organisation, c.status})
+      hash = Fnv1a64(field, Fnv1a64(length(field.size()), hash));
+    hash = Fnv1a64(length(seen[hash]++), hash);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(hex);
+  };
+  ClosureGuids guids;
+  // Enough closures for the table to grow several times, a third of them
+  // repeats, some many times over, and empty fields.
+  for (std::uint64_t i = 0; i < 30000; ++i) {
+    const std::uint64_t k = i % 3 == 0 ? (i * 7919) % 500 : i;
+    const std::string organisation = "Org " + std::to_string(k);
+    const std::string status = k % 5 == 0 ? "" : "Closed";
+    const cr::Closure c{k % 2 == 0 ? "Schools" : "", organisation, status, i + 1};
+    const std::string guid(guids.Next(c));
+    ASSERT_EQ(guid, reference(c)) << "closure " << i;
+    ASSERT_EQ(guids.Last(), guid);
+  }
 }
 
 TEST(RssFeedTest, WholeFeed) {
